@@ -1,0 +1,48 @@
+// declfit: fits a decline curve to the (time, rate) points of a data file.
+//
+// The run sequence: check the arguments, read the model number, announce and
+// open the file, read it, list the points, fit and report. Every message goes
+// to standard output; the exit status tells the outcome (app/command_line.h).
+
+#include <cstdio>
+#include <utility>
+
+#include "app/command_line.h"
+#include "app/data_file.h"
+#include "app/fit_run.h"
+#include "app/output.h"
+
+int main(int argc, char* argv[]) {
+  using namespace declfit;
+  SetUpStandardOutput();
+  if (argc != 3) {
+    PrintUsage();
+    return kStatusError;
+  }
+  const DeclineModel model = ParseModelNumber(argv[1]);
+  const char* const fileName = argv[2];
+  std::printf("Input file: %s\n", fileName);
+
+  FilePtr file(std::fopen(fileName, "r"));
+  if (!file) {
+    std::printf("File [%s] not found.\n", fileName);
+    return kStatusError;
+  }
+  DataSeries series;
+  switch (ReadDataFile(std::move(file), series)) {
+    case kReadOk:
+      break;
+    case kReadBailOut:
+      return kStatusTooManyWarnings;
+    case kReadNoMemory:
+      std::printf("Not enough memory to read file [%s].\n", fileName);
+      return kStatusError;
+    default:
+      std::printf("File [%s] could not be read.\n", fileName);
+      return kStatusError;
+  }
+
+  std::printf("%d data points read.\n", series.npts);
+  PrintListing(series.t.get(), series.q.get(), series.npts);
+  return RunFit(model, series);
+}

@@ -1,0 +1,32 @@
+// The Levenberg-Marquardt fit of a decline curve.
+#pragma once
+
+#include <span>
+
+#include "models/decline.h"
+
+namespace declfit {
+
+// Results of NonlinearRegression.
+inline constexpr int kFitConverged = 0;       // an accepted step decreased the sum by less than tol
+inline constexpr int kFitTooManyFailures = 1; // more than kMaxFail rejected steps in a row
+inline constexpr int kFitIterationLimit = 2;  // maxIter iterations without either of the above
+
+inline constexpr int kMaxFail = 10;
+inline constexpr double kStartLambda = 0.001;
+inline constexpr double kLambdaDecrease = 0.1;  // a multiplication, not a division by 10
+inline constexpr double kLambdaIncrease = 10.0;
+
+// Starting values: q0 = q[0] (0.0 when npts is 0), a = b = spare = 1.0.
+void InitialGuess(DeclineModel model, int npts, const double* t,
+                  const double* q, std::span<double, kCoeffSize> coeff);
+
+// Fits `model` to the npts points (t[k], q[k]). When useGuess is non-zero,
+// coeff is first filled by InitialGuess; otherwise it is read as the start.
+// serr may be null. Returns kFitConverged, kFitTooManyFailures or
+// kFitIterationLimit. Allocates nothing.
+int NonlinearRegression(DeclineModel model, int npts, const double* t,
+                        const double* q, int useGuess, int maxIter, double tol,
+                        double* serr, std::span<double, kCoeffSize> coeff);
+
+}  // namespace declfit

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "app/command_line.h"
 
 namespace declfit {
 namespace {
@@ -20,11 +23,26 @@ char* AppendFixed(char* out, double value) {
   return std::to_chars(out, out + kMaxFixedLength, value, std::chars_format::fixed, 6).ptr;
 }
 
+// Runs at every end of the process after start-up: the return from main and
+// std::exit alike (the fatal model path). Exit handlers run before stdio's own
+// flush, so this flush is the last write of standard output, and a write that
+// failed here or earlier (a full disk, a closed descriptor) leaves the error
+// flag set. A report that did not reach its destination is no success: the
+// status becomes 1 whatever it was, and the one line goes to standard error,
+// since standard output is what failed. std::_Exit ends the process at once,
+// as calling exit again from an exit handler may not.
+void CheckStandardOutput() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
+  std::fputs("declfit: write error on standard output\n", stderr);
+  std::_Exit(kStatusError);
+}
+
 }  // namespace
 
 void SetUpStandardOutput() {
   // A null buffer lets stdio allocate it; it is flushed by every exit path.
   std::setvbuf(stdout, nullptr, _IOFBF, kStdoutBuffer);
+  std::atexit(CheckStandardOutput);
 }
 
 ExponentText FormatExponent(double value, int digits) {

@@ -7,8 +7,11 @@
 
 namespace declfit {
 
-// Gives standard output a large, fully buffered stdio buffer. Call once,
-// before anything is printed.
+// Gives standard output a large, fully buffered stdio buffer and registers
+// the exit check of standard output: if anything written to it failed, the
+// process prints "declfit: write error on standard output" to standard error
+// and ends with status 1 instead of its own. Call once, before anything is
+// printed.
 void SetUpStandardOutput();
 
 // A number in the report's exponent form: one digit, the point, `digits`

@@ -1,0 +1,74 @@
+// The reader at the end of its arrays' growth. A point count past a signed
+// 32-bit count takes the same path as memory that runs out: kReadNoMemory,
+// nothing printed, nothing handed back. The real limit needs a file of tens of
+// gigabytes, so these tests lower it through ReadDataFile's maxCapacity.
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/data_file.h"
+#include "support/oracles.h"
+
+namespace declfit {
+namespace {
+
+using oracles::RunReader;
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// The capacity steps of 200 stop at the last one that a signed 32-bit count
+// can hold, and one more step would pass it.
+static_assert(kMaxCapacity % kGrowthStep == 0);
+static_assert(kMaxCapacity > std::numeric_limits<int>::max() - kGrowthStep);
+
+struct LimitCase {
+  const char* name;
+  int maxCapacity;
+  std::string file;
+  int result;
+  int npts;  // when the result is kReadOk
+};
+
+TEST(ReaderLimits, GrowthPastTheLimitFailsLikeMemoryThatRunsOut) {
+  const LimitCase cases[] = {
+      // The growth at the top of the last pass, which meets the end of the
+      // file, counts too: 200 points need a capacity of 400.
+      {"199 points under 200", 200, Repeat("1 2\n", 199), kReadOk, 199},
+      {"200 points under 200", 200, Repeat("1 2\n", 200), kReadNoMemory, 0},
+      {"200 points under 400", 400, Repeat("1 2\n", 200), kReadOk, 200},
+      {"399 points and a bad line under 400", 400, Repeat("1 2\n", 399) + "x\n", kReadOk, 399},
+      {"400 points under 400", 400, Repeat("1 2\n", 400) + "x\n", kReadNoMemory, 0},
+      // Warnings collected before the failure are not printed.
+      {"bad lines, then too many points", 200, Repeat("x\n", 20) + Repeat("1 2\n", 250),
+       kReadNoMemory, 0},
+      // The bail-out comes first when the 501st improper record does.
+      {"bail-out before the limit", 200, Repeat("1 2\n", 150) + Repeat("x\n", 501),
+       kReadBailOut, 0},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const oracles::ReaderRun run = RunReader(c.file, c.maxCapacity);
+    EXPECT_EQ(run.result, c.result);
+    if (c.result == kReadOk) {
+      EXPECT_EQ(run.series.npts, c.npts);
+      EXPECT_LE(run.series.capacity, c.maxCapacity);
+      EXPECT_GT(run.series.capacity, run.series.npts);
+      continue;
+    }
+    EXPECT_EQ(run.series.t, nullptr);
+    EXPECT_EQ(run.series.q, nullptr);
+    EXPECT_EQ(run.series.npts, 0);
+    EXPECT_EQ(run.series.capacity, 0);
+    if (c.result == kReadNoMemory) {
+      EXPECT_EQ(run.printed, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace declfit

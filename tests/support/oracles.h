@@ -1,0 +1,57 @@
+// Checks of the program's parsers against the reference reader, on arbitrary
+// bytes. The fuzz targets call them on every input they make, and the
+// ordinary tests replay the seed corpora and every input a fuzzer ever found
+// failing through them. Each returns an empty string when the program agrees
+// with the reference, else a description of the first difference.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/data_file.h"
+
+namespace declfit::oracles {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// One call of ReadDataFile on `file` held in memory, and what it printed.
+struct ReaderRun {
+  int result = 0;
+  DataSeries series;
+  std::string printed;
+};
+ReaderRun RunReader(std::string_view file, int maxCapacity = kMaxCapacity);
+
+// The data file reader: ReadDataFile must give the reference's result, the
+// same points bit for bit, a capacity of the next multiple of 200 above the
+// point count, and print exactly the warnings (or the bail-out lines) that the
+// reference's improper record numbers call for.
+//
+// The first byte of `input` chooses how the rest is read; the layout lets a
+// fuzzer reach what small inputs alone never would:
+//   byte0 % 4 == 1  a lowered capacity limit of 200, 400, 600 or 800 entries
+//                   (by (byte0 / 4) % 4): ReadDataFile must fail with
+//                   kReadNoMemory, print nothing and store nothing, exactly
+//                   when the reference's point count reaches the limit;
+//   byte0 % 4 == 2  the file starts with about 64 KiB of proper lines, cut to
+//                   a length chosen by the next two bytes, so that the rest of
+//                   the input straddles the end of the reader's first block;
+//   otherwise       the rest is the file as it is.
+std::string CheckDataFileReader(Bytes input);
+
+// The number scanner on the bytes of `input`: ScanNumber must accept exactly
+// the reference's token (and leave its output alone when there is none), with
+// the value that strtod gives for the token's text. When `input` holds at
+// least 8 bytes, their bits as a double, if finite, are also written with
+// "%.17g" (which must read back to the same bits) and with "%.*e" at a
+// precision chosen by the ninth byte (which must read as strtod reads it).
+std::string CheckNumberScanner(Bytes input);
+
+// The model number of `input` as a command-line argument (up to its first
+// NUL): ParseModelNumber must agree with the reference and with strtoll
+// clamped to 32 bits.
+std::string CheckModelNumber(Bytes input);
+
+}  // namespace declfit::oracles

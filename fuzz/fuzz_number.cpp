@@ -1,5 +1,6 @@
-// libFuzzer target: the data file's number scanner on arbitrary bytes,
-// checked against the reference syntax and strtod, and the %.17g round trip.
+// libFuzzer target: the data file's number and record scanners on arbitrary
+// bytes, checked against the reference syntax and strtod, and the %.17g round
+// trip.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -20,10 +20,11 @@
 namespace declfit::oracles {
 namespace {
 
-// The reader's block size: the padded mode puts the rest of the input around
-// the end of the first block, within this distance of it.
+// The reader's block size: the padded modes put the rest of the input around
+// the end of the first block, within these distances of it.
 constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr std::size_t kPadSpread = 2048;
+constexpr std::size_t kBlockEndSpread = 32;
 // The padding is made of long proper lines, so that it costs few records.
 constexpr std::size_t kPadLineLength = 1000;
 
@@ -145,13 +146,17 @@ std::string CheckDataFileReader(Bytes input) {
   std::string file;
   if (mode % 4 == 1) {
     maxCapacity = kGrowthStep * (1 + (mode / 4) % 4);
-  } else if (mode % 4 == 2) {
-    if (rest.size() < 2) return {};
-    const std::size_t padLength =
-        kBlockSize - kPadSpread / 2 + (rest[0] | rest[1] << 8) % kPadSpread;
+  } else {
+    std::size_t padLength = 0;
+    if (mode % 4 == 2 && rest.size() >= 2) {
+      padLength = kBlockSize - kPadSpread / 2 + (rest[0] | rest[1] << 8) % kPadSpread;
+      rest = rest.subspan(2);
+    } else if (mode % 4 == 3 && !rest.empty()) {
+      padLength = kBlockSize - 1 - rest[0] % kBlockEndSpread;
+      rest = rest.subspan(1);
+    }
     while (file.size() < padLength) file += "0 0" + std::string(kPadLineLength - 4, ' ') + "\n";
     file.resize(padLength);
-    rest = rest.subspan(2);
   }
   file.append(reinterpret_cast<const char*>(rest.data()), rest.size());
 
@@ -198,7 +203,20 @@ std::string CheckDataFileReader(Bytes input) {
 
 std::string CheckNumberScanner(Bytes input) {
   const char* const first = reinterpret_cast<const char*>(input.data());
-  if (std::string error = CheckScan(first, first + input.size()); !error.empty()) return error;
+  const char* const last = first + input.size();
+  if (std::string error = CheckScan(first, last); !error.empty()) return error;
+
+  const std::string_view record(first, input.size());
+  double t = 0.0;
+  double q = 0.0;
+  double expectedT = 0.0;
+  double expectedQ = 0.0;
+  const bool proper = ScanRecord(first, last, &t, &q);
+  if (proper != reference::ScanRecord(record.substr(0, record.find('\0')), &expectedT, &expectedQ) ||
+      (proper && (!SameBits(t, expectedT) || !SameBits(q, expectedQ)))) {
+    return "ScanRecord on " + Printable(record) + " gives " + (proper ? "" : "no ") + "point (" +
+           HexFloat(t) + ", " + HexFloat(q) + ")";
+  }
   if (input.size() < sizeof(double)) return {};
 
   double value;

@@ -37,13 +37,18 @@ ReaderRun RunReader(std::string_view file, int maxCapacity = kMaxCapacity);
 //                   when the reference's point count reaches the limit;
 //   byte0 % 4 == 2  the file starts with about 64 KiB of proper lines, cut to
 //                   a length chosen by the next two bytes, so that the rest of
-//                   the input straddles the end of the reader's first block;
-//   otherwise       the rest is the file as it is.
+//                   the input meets the point where the reader fetches its
+//                   second block;
+//   byte0 % 4 == 3  the same, but the rest starts within 32 bytes (chosen by
+//                   the next byte) of the end of the first block, so that its
+//                   first bytes are the first ones fetched in a second read;
+//   byte0 % 4 == 0  the rest is the file as it is.
 std::string CheckDataFileReader(Bytes input);
 
 // The number scanner on the bytes of `input`: ScanNumber must accept exactly
 // the reference's token (and leave its output alone when there is none), with
-// the value that strtod gives for the token's text. When `input` holds at
+// the value that strtod gives for the token's text, and ScanRecord must judge
+// the bytes as a record as the reference does. When `input` holds at
 // least 8 bytes, their bits as a double, if finite, are also written with
 // "%.17g" (which must read back to the same bits) and with "%.*e" at a
 // precision chosen by the ninth byte (which must read as strtod reads it).

@@ -23,7 +23,8 @@ std::size_t SkipSpace(std::string_view text, std::size_t i) {
   return i;
 }
 
-// White space, a number, white space, a number, then anything.
+}  // namespace
+
 bool ScanRecord(std::string_view record, double* t, double* q) {
   std::size_t i = SkipSpace(record, 0);
   const std::size_t tLength = NumberLength(record.substr(i));
@@ -35,8 +36,6 @@ bool ScanRecord(std::string_view record, double* t, double* q) {
   *q = NumberValue(record.substr(i, qLength));
   return true;
 }
-
-}  // namespace
 
 ReaderOutcome ReadDataFile(std::string_view bytes) {
   // Rule 1: bytes to characters. CR LF is one LF, the first Ctrl-Z ends the

@@ -1,8 +1,10 @@
 // A deliberately literal reading of the data file format and of the model
-// number, kept as the oracle of the fuzz targets and the tests. It follows the
-// format's rules one at a time, a byte at a time, over whole strings in memory:
-// no blocks, no look-ahead window, no from_chars. It is slow and obvious on
-// purpose; the program's reader is fast and must agree with it on every input.
+// number, kept as the oracle of the fuzz targets and the tests. It applies the
+// format's rules one after the other over whole strings in memory (bytes to
+// characters, characters to records, records to numbers), scanning numbers a
+// character at a time: no blocks, no look-ahead window, no from_chars. It is
+// slow and obvious on purpose; the program's reader is fast and must agree
+// with it on every input.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +25,11 @@ struct ReaderOutcome {
 
 // Reads `bytes` as the whole content of a data file.
 ReaderOutcome ReadDataFile(std::string_view bytes);
+
+// Rules 4 to 6 on one record, a NUL already cut off: white space, a number,
+// white space, a second number, then anything. True, with the two numbers,
+// when the record is proper.
+bool ScanRecord(std::string_view record, double* t, double* q);
 
 // The length of the number at the start of `text` by the data file's number
 // syntax, or 0 when no number starts there.

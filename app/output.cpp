@@ -44,20 +44,20 @@ ExponentText FormatExponent(double value, int digits) {
   return text;
 }
 
-void PrintListing(const double* t, const double* q, int npts) {
+void PrintListing(std::FILE* out, const double* t, const double* q, int npts) {
   char chunk[kListingChunk];
-  char* out = chunk;
+  char* end = chunk;
   for (int i = 0; i < npts; ++i) {
-    if (static_cast<std::size_t>(chunk + sizeof chunk - out) < 2 * kMaxFixedLength + 2) {
-      std::fwrite(chunk, 1, static_cast<std::size_t>(out - chunk), stdout);
-      out = chunk;
+    if (static_cast<std::size_t>(chunk + sizeof chunk - end) < 2 * kMaxFixedLength + 2) {
+      std::fwrite(chunk, 1, static_cast<std::size_t>(end - chunk), out);
+      end = chunk;
     }
-    out = AppendFixed(out, t[i]);
-    *out++ = ' ';
-    out = AppendFixed(out, q[i]);
-    *out++ = '\n';
+    end = AppendFixed(end, t[i]);
+    *end++ = ' ';
+    end = AppendFixed(end, q[i]);
+    *end++ = '\n';
   }
-  std::fwrite(chunk, 1, static_cast<std::size_t>(out - chunk), stdout);
+  std::fwrite(chunk, 1, static_cast<std::size_t>(end - chunk), out);
 }
 
 }  // namespace declfit

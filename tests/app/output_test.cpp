@@ -58,7 +58,7 @@ std::string Printf(const char* format, double a, double b) {
 
 std::string CaptureListing(const std::vector<double>& t, const std::vector<double>& q) {
   ::testing::internal::CaptureStdout();
-  PrintListing(t.data(), q.data(), static_cast<int>(t.size()));
+  PrintListing(stdout, t.data(), q.data(), static_cast<int>(t.size()));
   std::fflush(stdout);
   return ::testing::internal::GetCapturedStdout();
 }

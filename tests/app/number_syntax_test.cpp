@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -118,6 +120,33 @@ TEST(ScanNumber, AgreesWithStrtod) {
     double value = 0;
     ASSERT_EQ(ScanNumber(view.data(), view.data() + view.size(), &value), view.data() + view.size());
     EXPECT_TRUE(testing::SameBits(value, std::strtod(text, nullptr)));
+  }
+}
+
+// Random decimal texts of every length and scale, through the exact short
+// path and the general one alike.
+TEST(ScanNumber, AgreesWithStrtodOnRandomText) {
+  std::mt19937_64 random(1234567);
+  std::uniform_int_distribution<int> digitCount(1, 25);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> exponent(-340, 340);
+  std::uniform_int_distribution<int> coin(0, 3);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = coin(random) == 0 ? "-" : "";
+    const int count = digitCount(random);
+    const int point = std::uniform_int_distribution<int>(0, count)(random);
+    for (int d = 0; d < count; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + digit(random));
+    }
+    if (coin(random) != 0) {
+      text += 'e';
+      text += std::to_string(coin(random) == 0 ? exponent(random) : exponent(random) / 20);
+    }
+    double value = 0;
+    const char* end = ScanNumber(text.data(), text.data() + text.size(), &value);
+    ASSERT_EQ(end, text.data() + text.size()) << text;
+    ASSERT_TRUE(testing::SameBits(value, std::strtod(text.c_str(), nullptr))) << text;
   }
 }
 

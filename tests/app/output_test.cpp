@@ -67,11 +67,19 @@ std::string CaptureListing(const std::vector<double>& t, const std::vector<doubl
 TEST(PrintListing, SameBytesAsPrintf) {
   std::vector<double> t = {0.0, -0.0, 1.0, 100.0, 0.5e-6, 0.4999999e-6, 1.5e-6, 2.5e-6,
                            123456789.1234565, 1e300, -1.7976931348623157e308, 0x1p-1074,
-                           kInf, -kInf, 0.1, 1e22, 1e23};
+                           kInf, -kInf, 0.1, 1e22, 1e23,
+                           // Ties at the sixth decimal round to even.
+                           0x1p-7, 0x3p-7, -0x1p-7, 0x1p-20, 0x1.8p-20, 0x1p-21,
+                           // Around the end of the exact short path.
+                           0x1p44, 0x1.fffffffffffffp43, -0x1.fffffffffffffp43, 0x1p43 + 0.5,
+                           // Below what six decimals show.
+                           -1e-9, 0x1p-127, 0x1p-128, 0x1p-1022, -0x1p-1074};
   std::mt19937_64 random(20261213);
   std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
-  std::uniform_int_distribution<int> exponent(-12, 40);
-  while (t.size() < 20000) t.push_back(std::ldexp(mantissa(random), exponent(random)));
+  std::uniform_int_distribution<int> exponent(-30, 60);
+  while (t.size() < 100000) t.push_back(std::ldexp(mantissa(random), exponent(random)));
+  // Short decimals, as data files hold them.
+  for (int i = 0; i < 100000; ++i) t.push_back(static_cast<double>(random() % 100000000) / 1000.0);
   std::vector<double> q(t.rbegin(), t.rend());
 
   std::string expected;

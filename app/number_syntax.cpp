@@ -52,35 +52,24 @@ bool Overflows(const char* digits, const char* last) {
 
 const char* ScanNumber(const char* first, const char* last, double* value) {
   // Step 1: one pass over the text by the data file's syntax, gathering the
-  // decimal significand while it has at most 19 significant digits:
-  // the number is then significand * 10^(scale + exponent) exactly.
+  // digits into a decimal significand. With at most 19 digits it is exact
+  // (unsigned arithmetic wraps harmlessly beyond that, where it is not used),
+  // and the number is significand * 10^(exponent - fraction digits).
   const char* p = first;
   const bool negative = p != last && *p == '-';
   if (p != last && (*p == '+' || *p == '-')) ++p;
   const char* const digits = p;
   std::uint64_t significand = 0;
-  int significantDigits = 0;
-  bool inexact = false;  // a digit did not fit into the significand
-  long long scale = 0;
-  const auto gather = [&](char c, bool fraction) {
-    if (significand != 0 || c != '0') {  // a leading zero only moves the point
-      if (significantDigits == 19) {
-        inexact = true;
-        return;
-      }
-      significand = significand * 10 + static_cast<unsigned>(c - '0');
-      ++significantDigits;
-    }
-    if (fraction) --scale;
-  };
-  for (; p != last && IsDigit(*p); ++p) gather(*p, false);
-  bool hasDigit = p != digits;
+  for (; p != last && IsDigit(*p); ++p) significand = significand * 10 + static_cast<unsigned>(*p - '0');
+  long long digitCount = p - digits;
+  long long fractionDigits = 0;
   if (p != last && *p == '.') {
     const char* const fraction = ++p;
-    for (; p != last && IsDigit(*p); ++p) gather(*p, true);
-    hasDigit = hasDigit || p != fraction;
+    for (; p != last && IsDigit(*p); ++p) significand = significand * 10 + static_cast<unsigned>(*p - '0');
+    fractionDigits = p - fraction;
+    digitCount += fractionDigits;
   }
-  if (!hasDigit) return nullptr;
+  if (digitCount == 0) return nullptr;
   long long exponent = 0;
   if (p != last && (*p == 'e' || *p == 'E')) {
     ++p;
@@ -102,11 +91,12 @@ const char* ScanNumber(const char* first, const char* last, double* value) {
   constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const long long power = scale + exponent;
+  const bool exact = digitCount <= 19;
+  const long long power = exponent - fractionDigits;
   double magnitude = 0.0;
-  if (significand == 0) {
+  if (exact && significand == 0) {
     magnitude = 0.0;
-  } else if (!inexact && significand <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
+  } else if (exact && significand <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
     const double m = static_cast<double>(significand);
     magnitude = power < 0 ? m / kPowersOfTen[-power] : m * kPowersOfTen[power];
   } else if (std::from_chars(digits, p, magnitude).ec == std::errc::result_out_of_range) {

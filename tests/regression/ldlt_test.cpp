@@ -50,6 +50,17 @@ const LdltCase kCases[] = {
     // A 4 x 4 system with the solution (1, -2, 3, -4), every step exact.
     {"order 4, exact", 4, {4, 2, 5, -2, 1, 6, 4, 4, -3, 9}, {-22, -21, 26, -49},
      {4, 0.5, 4, -0.5, 0.5, 4, 1, 0.5, -0.5, 3}, {1, -2, 3, -4}},
+    // An inexact 4 x 4 system where each grouping matters: another grouping of
+    // any pivot sum, column sum or back-substitution term, a division for
+    // the first column, a reciprocal for the middle ones, or dividing by D[i]
+    // before the back substitution changes a bit of the factor or of x.
+    {"order 4, inexact", 4,
+     {15.941, 0.873, 27.985, 3.093, -5.431, 17.126, 7.002, -11.218, 11.997, 16.272},
+     {-3.5, 1.11, -0.86, -3.39},
+     {0x1.fe1cac083126fp+3, 0x1.c0a15cef48484p-5, 0x1.befebb9cf0211p+4, 0x1.8d5e8a65f9dd8p-3,
+      -0x1.9a8c98ad72297p-3, 0x1.ece7009406043p+3, 0x1.c1c95dd581deep-2, -0x1.a93c6244673afp-2,
+      0x1.1450803e900dep-1, 0x1.f23cd2e0947c8p+1},
+     {-0x1.9d0d7c6e011abp-4, -0x1.e5acc9c9b3f38p-5, 0x1.8b78e6a426c52p-3, -0x1.6489c6b0c6425p-2}},
 };
 
 // Packs row-major with stride n; everything above the diagonal and beyond

@@ -307,41 +307,71 @@ TEST(NonlinearRegression, SameBitsAsLiteralOnRandomFits) {
 // NIST StRD Bennett5 (higher difficulty), y = b1 (b2 + x)^(-1/b3): with
 // t = x and q = -y it is the hyperbolic decline with b = b3, a = b2 b3 and
 // q0 = -b1 b2^(-1/b3). Data on lines 61 to 214, columns y x.
-TEST(NonlinearRegression, Bennett5CertifiedValues) {
-  const char* root = std::getenv("DECLFIT_SOURCE_DIR");
-  ASSERT_NE(root, nullptr) << "DECLFIT_SOURCE_DIR is not set";
-  std::ifstream file(std::string(root) + "/tests/regression/data/Bennett5.dat");
-  ASSERT_TRUE(file) << "cannot open Bennett5.dat";
+struct Series {
   std::vector<double> t;
   std::vector<double> q;
+};
+
+Series ReadBennett5() {
+  Series series;
+  const char* root = std::getenv("DECLFIT_SOURCE_DIR");
+  EXPECT_NE(root, nullptr) << "DECLFIT_SOURCE_DIR is not set";
+  if (root == nullptr) return series;
+  std::ifstream file(std::string(root) + "/tests/regression/data/Bennett5.dat");
+  EXPECT_TRUE(file) << "cannot open Bennett5.dat";
   std::string line;
   for (int number = 1; std::getline(file, line); ++number) {
     if (number < 61 || number > 214) continue;
     std::istringstream fields(line);
     double y = 0.0;
     double x = 0.0;
-    ASSERT_TRUE(fields >> y >> x) << "line " << number;
-    t.push_back(x);
-    q.push_back(-y);
+    EXPECT_TRUE(fields >> y >> x) << "line " << number;
+    series.t.push_back(x);
+    series.q.push_back(-y);
   }
-  ASSERT_EQ(154u, t.size());
+  return series;
+}
 
-  // NIST's first start, (b1, b2, b3) = (-2000, 50, 0.8).
+constexpr double kBennett5Sum = 5.2404744073E-04;  // certified residual sum of squares
+
+// From NIST's first start, (b1, b2, b3) = (-2000, 50, 0.8), the fit reaches
+// the certified values to more than 5 digits.
+TEST(NonlinearRegression, Bennett5CertifiedValues) {
+  const Series data = ReadBennett5();
+  ASSERT_EQ(154u, data.t.size());
+  const int npts = static_cast<int>(data.t.size());
   CoeffArray coeff = {15.0424, 40.0, 0.8, 1.0};
   double serr = 0.0;
-  const int npts = static_cast<int>(t.size());
-  ASSERT_EQ(kFitConverged, NonlinearRegression(kHyperbolicModel, npts, t.data(), q.data(), 0,
-                                               1000, 1e-6, &serr, coeff));
+  ASSERT_EQ(kFitConverged, NonlinearRegression(kHyperbolicModel, npts, data.t.data(),
+                                               data.q.data(), 0, 1000, 1e-6, &serr, coeff));
   const double certified[] = {40.8208722222, 43.5671166577, 0.93218483193};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const double relative = std::abs(coeff[i] - certified[i]) / std::abs(certified[i]);
     EXPECT_LT(relative, 5e-6) << "fitted " << coeff[i] << ", LRE " << -std::log10(relative);
   }
-  const double certifiedSum = 5.2404744073E-04;
-  const double sum = SumOfSquares(kHyperbolicModel, npts, t.data(), q.data(), coeff);
-  EXPECT_NEAR(sum, certifiedSum, 1e-6 * certifiedSum);
+  const double sum = SumOfSquares(kHyperbolicModel, npts, data.t.data(), data.q.data(), coeff);
+  EXPECT_NEAR(sum, kBennett5Sum, 1e-6 * kBennett5Sum);
   EXPECT_SAME_BITS(std::sqrt(sum / 151.0), serr);
+}
+
+// The threshold is absolute, not relative: from NIST's second start,
+// (-1500, 45, 0.85), an accepted step gains less than 1e-6 while the sum is
+// still about 44 times the certified one, and the fit reports convergence.
+// From the built-in start the 100 iterations of the program do not suffice.
+TEST(NonlinearRegression, Bennett5OtherStarts) {
+  const Series data = ReadBennett5();
+  ASSERT_EQ(154u, data.t.size());
+  const int npts = static_cast<int>(data.t.size());
+  CoeffArray coeff = {17.0269, 38.25, 0.85, 1.0};
+  ASSERT_EQ(kFitConverged, NonlinearRegression(kHyperbolicModel, npts, data.t.data(),
+                                               data.q.data(), 0, 1000, 1e-6, nullptr, coeff));
+  const double sum = SumOfSquares(kHyperbolicModel, npts, data.t.data(), data.q.data(), coeff);
+  EXPECT_GT(sum, 40 * kBennett5Sum);
+  EXPECT_LT(sum, 50 * kBennett5Sum);
+
+  EXPECT_EQ(kFitIterationLimit, NonlinearRegression(kHyperbolicModel, npts, data.t.data(),
+                                                    data.q.data(), 1, 100, 1e-6, nullptr, coeff));
 }
 
 }  // namespace

@@ -1,34 +1,29 @@
 #include "models/decline.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "models/decline_kernel.h"
 
 namespace declfit {
 
 double ExponentialDecline(Coefficients coeff, double t) {
-  const double x = (-t) / coeff[kA];
-  return std::exp(x) * coeff[kQ0];
+  return EvaluateKernel(DeclineKernel<kExponentialModel>{}, coeff, t);
 }
 
 double HyperbolicDecline(Coefficients coeff, double t) {
-  const double b = coeff[kB];
-  const double e = -1.0 / b;
-  const double y = ((b * t) / coeff[kA]) + 1.0;
-  return std::pow(y, e) * coeff[kQ0];
+  return EvaluateKernel(DeclineKernel<kHyperbolicModel>{}, coeff, t);
 }
 
 double HarmonicDecline(Coefficients coeff, double t) {
-  const double y = (t / coeff[kA]) + 1.0;
-  return coeff[kQ0] / y;
+  return EvaluateKernel(DeclineKernel<kHarmonicModel>{}, coeff, t);
 }
 
 double EvaluateModel(DeclineModel model, Coefficients coeff, double t) {
-  if (model == kExponentialModel) return ExponentialDecline(coeff, t);
-  if (model == kHyperbolicModel) return HyperbolicDecline(coeff, t);
-  if (model == kHarmonicModel) return HarmonicDecline(coeff, t);
-  // std::exit flushes stdio, so the message reaches the output before the
-  // process ends.
+  return WithDeclineKernel(model, [&](auto kernel) { return EvaluateKernel(kernel, coeff, t); });
+}
+
+void ExitUnknownModel() {
   std::fputs("Fatal error...unknown model!\n", stdout);
   std::exit(1);
 }

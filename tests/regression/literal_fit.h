@@ -49,6 +49,7 @@ inline void BuildNormalEquations(DeclineModel model, int nparams, int npts, cons
 struct FitTrace {
   int accepted = 0;
   int rejected = 0;
+  int newCoefficients = 0;  // iterations that start from coefficients the previous one did not
 };
 
 // The driver step by step, with the rejection of a trial vector that is not
@@ -77,7 +78,10 @@ inline int NonlinearRegression(DeclineModel model, int npts, const double* t, co
   double chisq = literal::SumOfSquares(model, npts, t, q, coeff);
   double lambda = 0.001;
   int nfail = 0;
+  bool newCoefficients = true;
   for (int iter = 1; iter <= maxIter; ++iter) {
+    if (newCoefficients) ++steps.newCoefficients;
+    newCoefficients = false;
     literal::BuildNormalEquations(model, nparams, npts, t, q, marq, grad, coeff);
     const double factor = 1.0 + lambda;
     for (int i = 0; i < nparams; ++i) marq[i * nparams + i] *= factor;
@@ -91,6 +95,7 @@ inline int NonlinearRegression(DeclineModel model, int npts, const double* t, co
     const double newChisq = literal::SumOfSquares(model, npts, t, q, pParamcorr);
     if (finite && newChisq <= chisq) {
       ++steps.accepted;
+      newCoefficients = true;
       const double improvement = chisq - newChisq;
       lambda = lambda * 0.1;
       for (int i = 0; i < nparams; ++i) coeff[i] = pParamcorr[i];

@@ -13,7 +13,6 @@ namespace declfit {
 namespace {
 
 using testing::ReadBytes;
-using testing::SameBits;
 
 struct Point {
   double t;
@@ -81,8 +80,8 @@ TEST(ReadDataFile, Table) {
     EXPECT_EQ(outcome.printed, c.warnings);
     ASSERT_EQ(outcome.t.size(), c.points.size());
     for (std::size_t i = 0; i < c.points.size(); ++i) {
-      EXPECT_TRUE(SameBits(outcome.t[i], c.points[i].t)) << "point " << i;
-      EXPECT_TRUE(SameBits(outcome.q[i], c.points[i].q)) << "point " << i;
+      EXPECT_SAME_BITS(c.points[i].t, outcome.t[i]) << "point " << i;
+      EXPECT_SAME_BITS(c.points[i].q, outcome.q[i]) << "point " << i;
     }
     EXPECT_GE(outcome.capacity, 200);
     EXPECT_GT(outcome.capacity, static_cast<int>(outcome.t.size()));

@@ -27,7 +27,7 @@ const ElapsedCase kElapsedCases[] = {
 TEST(ElapsedSeconds, Table) {
   for (const ElapsedCase& c : kElapsedCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(testing::SameBits(ElapsedSeconds(c.t1, c.t2), c.elapsed));
+    EXPECT_SAME_BITS(c.elapsed, ElapsedSeconds(c.t1, c.t2));
   }
 }
 

@@ -13,7 +13,6 @@
 namespace declfit {
 namespace {
 
-using testing::SameBits;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -84,12 +83,12 @@ TEST(ScanNumber, Table) {
     const char* end = ScanNumber(c.text.data(), c.text.data() + c.text.size(), &value);
     if (!c.accepted) {
       EXPECT_EQ(end, nullptr);
-      EXPECT_TRUE(SameBits(value, -12345.0)) << "value must be left alone";
+      EXPECT_SAME_BITS(-12345.0, value) << "value must be left alone";
       continue;
     }
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end - c.text.data(), c.length);
-    EXPECT_TRUE(SameBits(value, c.value));
+    EXPECT_SAME_BITS(c.value, value);
   }
 }
 
@@ -119,7 +118,7 @@ TEST(ScanNumber, AgreesWithStrtod) {
     std::string_view view(text);
     double value = 0;
     ASSERT_EQ(ScanNumber(view.data(), view.data() + view.size(), &value), view.data() + view.size());
-    EXPECT_TRUE(testing::SameBits(value, std::strtod(text, nullptr)));
+    EXPECT_SAME_BITS(std::strtod(text, nullptr), value);
   }
 }
 
@@ -146,7 +145,7 @@ TEST(ScanNumber, AgreesWithStrtodOnRandomText) {
     double value = 0;
     const char* end = ScanNumber(text.data(), text.data() + text.size(), &value);
     ASSERT_EQ(end, text.data() + text.size()) << text;
-    ASSERT_TRUE(testing::SameBits(value, std::strtod(text.c_str(), nullptr))) << text;
+    ASSERT_SAME_BITS(std::strtod(text.c_str(), nullptr), value) << text;
   }
 }
 
@@ -201,8 +200,8 @@ TEST(ScanRecord, Table) {
     const bool proper = ScanRecord(c.text.data(), c.text.data() + c.text.size(), &t, &q);
     EXPECT_EQ(proper, c.proper);
     if (proper && c.proper) {
-      EXPECT_TRUE(testing::SameBits(t, c.t));
-      EXPECT_TRUE(testing::SameBits(q, c.q));
+      EXPECT_SAME_BITS(c.t, t);
+      EXPECT_SAME_BITS(c.q, q);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/bits.h"
+#include "counting_kernel.h"
 #include "literal_fit.h"
 #include "models/decline_kernel.h"
 #include "random_cases.h"
@@ -22,16 +23,6 @@ namespace {
 
 using testing::RandomCase;
 using testing::SensibleCase;
-
-template <class Base>
-struct CountingKernel {
-  long long* shapes;
-  double Shape(Coefficients coeff, double t) const {
-    ++*shapes;
-    return Base::Shape(coeff, t);
-  }
-  static double Rate(double shape, double q0) { return Base::Rate(shape, q0); }
-};
 
 template <DeclineModel Model>
 constexpr int kParams = Model == kHyperbolicModel ? 3 : 2;

@@ -86,9 +86,10 @@ template <DeclineModel Model>
 void BM_Shape(benchmark::State& state) {
   const auto npts = static_cast<int>(state.range(0));
   const Series s = MakeSeries(Model, npts);
+  const auto curve = DeclineKernel<Model>::Prepare(s.coeff);
   for (auto _ : state) {
     for (int k = 0; k < npts; ++k) {
-      benchmark::DoNotOptimize(DeclineKernel<Model>::Shape(s.coeff, s.t[k]));
+      benchmark::DoNotOptimize(DeclineKernel<Model>::Shape(curve, s.t[k]));
     }
   }
   state.SetItemsProcessed(state.iterations() * npts);

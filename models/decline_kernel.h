@@ -6,17 +6,22 @@
 //   hyperbolic   shape = pow(((b * t) / a) + 1.0, -1.0 / b)  rate = shape * q0
 //   harmonic     shape = (t / a) + 1.0                     rate = q0 / shape
 // These are the curves' own operations on the same operands, in the same
-// order, so Rate(Shape(coeff, t), coeff[kQ0]) is the curve to the last bit,
+// order, so Rate(Shape(Prepare(coeff), t), coeff[kQ0]) is the curve to the
+// last bit,
 // and the curves in decline.cpp are defined that way. A loop that needs the
 // curve at q0 and at q0 +/- a step, with a, b and t fixed, computes the
 // shape (the exp, the pow, the division by a) once and combines it three
 // times; the harmonic rate stays a division each time, never a product with
 // a reciprocal.
 //
-// A kernel is a type with Shape(Coefficients, double t) and
-// Rate(double shape, double q0), called on an instance; the loops are
-// templates on it, so the model is chosen once per call, not per point, and
-// a test can wrap a kernel to count its evaluations.
+// A kernel is a type with Prepare(Coefficients), Shape(Prepared, double t)
+// and Rate(double shape, double q0), called on an instance. Prepare takes
+// from a coefficient vector what its shapes read, and forms once what they
+// compute from the coefficients alone (the hyperbolic exponent -1.0 / b):
+// the same operation on the same operands for every t, so a loop over the
+// points prepares each vector once. The loops are templates on the kernel,
+// so the model is chosen once per call, not per point, and a test can wrap a
+// kernel to count its shape evaluations.
 #pragma once
 
 #include <cmath>
@@ -30,9 +35,12 @@ struct DeclineKernel;
 
 template <>
 struct DeclineKernel<kExponentialModel> {
-  // Reads coeff[kA] only.
-  static double Shape(Coefficients coeff, double t) {
-    const double x = (-t) / coeff[kA];
+  struct Prepared {
+    double a;
+  };
+  static Prepared Prepare(Coefficients coeff) { return {coeff[kA]}; }
+  static double Shape(const Prepared& c, double t) {
+    const double x = (-t) / c.a;
     return std::exp(x);
   }
   static double Rate(double shape, double q0) { return shape * q0; }
@@ -40,21 +48,30 @@ struct DeclineKernel<kExponentialModel> {
 
 template <>
 struct DeclineKernel<kHyperbolicModel> {
-  // Reads coeff[kA] and coeff[kB] only; b * t is formed before the division
-  // by a.
-  static double Shape(Coefficients coeff, double t) {
+  struct Prepared {
+    double a;
+    double b;
+    double e;  // -1.0 / b
+  };
+  static Prepared Prepare(Coefficients coeff) {
     const double b = coeff[kB];
-    const double e = -1.0 / b;
-    const double y = ((b * t) / coeff[kA]) + 1.0;
-    return std::pow(y, e);
+    return {coeff[kA], b, -1.0 / b};
+  }
+  // b * t is formed before the division by a.
+  static double Shape(const Prepared& c, double t) {
+    const double y = ((c.b * t) / c.a) + 1.0;
+    return std::pow(y, c.e);
   }
   static double Rate(double shape, double q0) { return shape * q0; }
 };
 
 template <>
 struct DeclineKernel<kHarmonicModel> {
-  // Reads coeff[kA] only.
-  static double Shape(Coefficients coeff, double t) { return (t / coeff[kA]) + 1.0; }
+  struct Prepared {
+    double a;
+  };
+  static Prepared Prepare(Coefficients coeff) { return {coeff[kA]}; }
+  static double Shape(const Prepared& c, double t) { return (t / c.a) + 1.0; }
   static double Rate(double shape, double q0) { return q0 / shape; }
 };
 
@@ -65,14 +82,16 @@ struct DeclineKernel<kHarmonicModel> {
 // The kernel of a number other than 1, 2 and 3: its first evaluation ends
 // the process, so a loop that evaluates nothing (no points) goes through.
 struct UnknownModelKernel {
-  [[noreturn]] static double Shape(Coefficients, double) { ExitUnknownModel(); }
+  struct Prepared {};
+  static Prepared Prepare(Coefficients) { return {}; }
+  [[noreturn]] static double Shape(const Prepared&, double) { ExitUnknownModel(); }
   static double Rate(double shape, double) { return shape; }
 };
 
 // The curve of a kernel.
 template <class Kernel>
 double EvaluateKernel(const Kernel& kernel, Coefficients coeff, double t) {
-  return kernel.Rate(kernel.Shape(coeff, t), coeff[kQ0]);
+  return kernel.Rate(kernel.Shape(kernel.Prepare(coeff), t), coeff[kQ0]);
 }
 
 // Calls fn with the kernel of `model`, compared with 1, 2 and 3 in that

@@ -16,20 +16,22 @@ namespace declfit {
 template <class Kernel>
 double SumOfSquaresOf(const Kernel& kernel, int npts, const double* t, const double* q,
                       Coefficients coeff) {
+  const auto curve = kernel.Prepare(coeff);
+  const double q0 = coeff[kQ0];
   double sum = 0.0;
   for (int k = 0; k < npts; ++k) {
-    const double r = q[k] - EvaluateKernel(kernel, coeff, t[k]);
+    const double r = q[k] - kernel.Rate(kernel.Shape(curve, t[k]), q0);
     sum = sum + r * r;
   }
   return sum;
 }
 
-// The normal equations with 2 * nparams - 1 shape evaluations per point
-// (1 <= nparams <= 4).
+// The normal equations of order NParams (1 <= NParams <= 4), with
+// 2 * NParams - 1 shape evaluations per point.
 //
 // The pairwise definition takes two fresh central differences for every
-// ordered pair (i, j) and point, and a fresh curve value for every point of
-// the first row. Each of them is a pure function of its arguments, so every
+// ordered pair (i, j) and point, and a fresh curve value for every point of the
+// first row. Each of them is a pure function of its arguments, so every
 // distinct value is computed once per point here, and every sum keeps the
 // point order and grouping of that definition: one accumulator per pair
 // i <= j, the term of an off-diagonal pair taken as D(j) * D(i), the operand
@@ -38,47 +40,72 @@ double SumOfSquaresOf(const Kernel& kernel, int npts, const double* t, const dou
 //
 // Per point: the shape at coeff gives the curve value and, combined with
 // q0 +/- step, the derivative with respect to q0 (no shape reads q0); every
-// other coefficient j costs the shapes at the two perturbed vectors.
-template <class Kernel>
-void BuildNormalEquationsOf(const Kernel& kernel, int nparams, int npts, const double* t,
-                            const double* q, Matrix alpha, Vector beta, Coefficients coeff) {
+// other coefficient j costs the shapes at the two perturbed vectors. Every
+// vector is prepared once per call, not per point; the order is a constant,
+// so that the loops over the coefficients unroll.
+template <int NParams, class Kernel>
+void BuildNormalEquationsOfOrder(const Kernel& kernel, int npts, const double* t,
+                                 const double* q, Matrix alpha, Vector beta,
+                                 Coefficients coeff) {
   // q0 +/- step, and for every other coefficient j the vectors ph[j] and
   // pl[j], coeff with the step added to and subtracted from entry j: each
   // rounded once, the same at every point.
   const double q0 = coeff[kQ0];
   const double q0High = q0 + kDerivativeStep;
   const double q0Low = q0 - kDerivativeStep;
-  std::array<std::array<double, kCoeffSize>, kMaxOrder> ph;
-  std::array<std::array<double, kCoeffSize>, kMaxOrder> pl;
-  for (int j = 1; j < nparams; ++j) {
-    for (int i = 0; i < kCoeffSize; ++i) ph[j][i] = pl[j][i] = coeff[i];
-    ph[j][j] = ph[j][j] + kDerivativeStep;
-    pl[j][j] = pl[j][j] - kDerivativeStep;
+  using Prepared = decltype(kernel.Prepare(coeff));
+  const Prepared curve = kernel.Prepare(coeff);
+  std::array<Prepared, NParams> ph;
+  std::array<Prepared, NParams> pl;
+  for (int j = 1; j < NParams; ++j) {
+    std::array<double, kCoeffSize> high;
+    std::array<double, kCoeffSize> low;
+    for (int i = 0; i < kCoeffSize; ++i) high[i] = low[i] = coeff[i];
+    high[j] = high[j] + kDerivativeStep;
+    low[j] = low[j] - kDerivativeStep;
+    ph[j] = kernel.Prepare(high);
+    pl[j] = kernel.Prepare(low);
   }
 
-  std::array<double, kMaxOrder * kMaxOrder> s{};
-  std::array<double, kMaxOrder> g{};
-  std::array<double, kMaxOrder> d;
+  std::array<double, NParams * NParams> s{};
+  std::array<double, NParams> g{};
+  std::array<double, NParams> d;
   for (int k = 0; k < npts; ++k) {
-    const double shape = kernel.Shape(coeff, t[k]);
+    const double shape = kernel.Shape(curve, t[k]);
     d[kQ0] = (kernel.Rate(shape, q0High) - kernel.Rate(shape, q0Low)) / kDerivativeDivisor;
-    for (int j = 1; j < nparams; ++j) {
+    for (int j = 1; j < NParams; ++j) {
       const double fp = kernel.Rate(kernel.Shape(ph[j], t[k]), q0);
       const double fm = kernel.Rate(kernel.Shape(pl[j], t[k]), q0);
       d[j] = (fp - fm) / kDerivativeDivisor;
     }
     const double r = q[k] - kernel.Rate(shape, q0);
-    for (int i = 0; i < nparams; ++i) {
-      for (int j = i; j < nparams; ++j) s[i * nparams + j] = s[i * nparams + j] + d[j] * d[i];
+    for (int i = 0; i < NParams; ++i) {
+      for (int j = i; j < NParams; ++j) s[i * NParams + j] = s[i * NParams + j] + d[j] * d[i];
     }
-    for (int j = 0; j < nparams; ++j) g[j] = g[j] + r * d[j];
+    for (int j = 0; j < NParams; ++j) g[j] = g[j] + r * d[j];
   }
-  for (int i = 0; i < nparams; ++i) {
-    for (int j = i; j < nparams; ++j) {
-      alpha[i * nparams + j] = s[i * nparams + j];
-      alpha[j * nparams + i] = s[i * nparams + j];
+  for (int i = 0; i < NParams; ++i) {
+    for (int j = i; j < NParams; ++j) {
+      alpha[i * NParams + j] = s[i * NParams + j];
+      alpha[j * NParams + i] = s[i * NParams + j];
     }
     beta[i] = g[i];
+  }
+}
+
+// The normal equations of order nparams (1 <= nparams <= 4).
+template <class Kernel>
+void BuildNormalEquationsOf(const Kernel& kernel, int nparams, int npts, const double* t,
+                            const double* q, Matrix alpha, Vector beta, Coefficients coeff) {
+  switch (nparams) {
+    case 1:
+      return BuildNormalEquationsOfOrder<1>(kernel, npts, t, q, alpha, beta, coeff);
+    case 2:
+      return BuildNormalEquationsOfOrder<2>(kernel, npts, t, q, alpha, beta, coeff);
+    case 3:
+      return BuildNormalEquationsOfOrder<3>(kernel, npts, t, q, alpha, beta, coeff);
+    default:
+      return BuildNormalEquationsOfOrder<kMaxOrder>(kernel, npts, t, q, alpha, beta, coeff);
   }
 }
 

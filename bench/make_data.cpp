@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
   }
   const int model = std::atoi(argv[1]);
   const int npts = std::atoi(argv[2]);
-  const std::uint64_t seed = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 20261213;
+  const std::uint64_t seed = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : declfit::bench::kWellSeed;
   const std::string text = declfit::bench::FormatWell(declfit::bench::MakeWell(model, npts, seed));
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
 }

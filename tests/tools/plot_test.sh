@@ -74,7 +74,7 @@ done
 
 # No points: no picture, the reason on standard error, declfit's status.
 : > "$work/empty.txt"
-for i in $(seq 501); do echo "bad line"; done > "$work/bail-out.txt"
+yes "bad line" | head -n 501 > "$work/bail-out.txt"
 for row in "file not found|$work/no-such-file.txt|1|not found" \
            "empty file|$work/empty.txt|3|Return code is 1" \
            "501 improper lines|$work/bail-out.txt|244|Warning: improper line 10"; do

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# install_test.sh BUILD_DIR CONSUMER_DIR CONSUMER_CACHE
+# install_test.sh CMAKE BUILD_DIR CONSUMER_DIR CONSUMER_CACHE
 #
 # Installs the build in BUILD_DIR into a fresh prefix and checks what lands
 # there: the program and the plot script in bin/, the manual pages, the
@@ -9,9 +9,10 @@
 # those of this build). The consumer's fit of an installed example must print
 # the same coefficient lines as the installed program.
 set -euo pipefail
-build_dir=$1
-consumer_dir=$2
-consumer_cache=$3
+cmake=$1
+build_dir=$2
+consumer_dir=$3
+consumer_cache=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,7 +20,7 @@ prefix=$work/prefix
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-cmake --install "$build_dir" --prefix "$prefix" > "$work/install.log"
+"$cmake" --install "$build_dir" --prefix "$prefix" > "$work/install.log"
 
 for f in bin/declfit bin/declfit-plot share/doc/declfit/examples/batch-fit.sh; do
   [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "$f is missing or not executable"
@@ -55,10 +56,10 @@ stray=$(cd "$prefix" && find . -type f \( -name '*.h' -o -name '*.hpp' \) ! -pat
 [ -z "$stray" ] || fail "headers outside include/declfit/: $stray"
 
 # A project of its own finds the package, builds against it and runs.
-cmake -C "$consumer_cache" -S "$consumer_dir" -B "$work/consumer" \
+"$cmake" -C "$consumer_cache" -S "$consumer_dir" -B "$work/consumer" \
   -DCMAKE_PREFIX_PATH="$prefix" > "$work/configure.log" 2>&1 \
   || { cat "$work/configure.log"; fail "the consumer project does not configure"; exit 1; }
-cmake --build "$work/consumer" -j2 > "$work/build.log" 2>&1 \
+"$cmake" --build "$work/consumer" -j2 > "$work/build.log" 2>&1 \
   || { cat "$work/build.log"; fail "the consumer project does not build"; exit 1; }
 
 example=$prefix/share/doc/declfit/examples/hyperbolic.txt

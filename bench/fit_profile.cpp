@@ -11,10 +11,15 @@
 //   shape_ns        one shape evaluation at the fitted coefficients over the
 //                   file's times, best of several passes
 //   floor_s         shapes * shape_ns
+//   curve_ns        one evaluation of the whole curve (the shape and the
+//                   rate: for the harmonic curve a second division), the same
+//                   way
+//   curve_floor_s   shapes * curve_ns
 //   literal_s       with --literal: the literal fit (tests/regression), one
 //                   run
-// Times are the thread's processor time. It fails (status 1) when the counted or the literal fit does not give the
-// program's coefficients and standard error bit for bit.
+// Times are the thread's processor time. It fails (status 1) when the
+// counted or the literal fit does not give the program's coefficients and
+// standard error bit for bit.
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -96,10 +101,12 @@ struct Profile {
     return fit;
   }
 
-  // Seconds per shape evaluation over the series' times at coeff. Each value
-  // is kept in a register and handed to an empty asm statement, so that it is
-  // computed and nothing else is added to the loop.
-  static double ShapeCost(const DataSeries& s, const double (&coeff)[kCoeffSize]) {
+  // Seconds per evaluation of fn(prepared coeff, t) over the series' times,
+  // one evaluation at a time: each value is kept in a register and handed to
+  // an empty asm statement, so that it is computed and nothing else is added
+  // to the loop.
+  template <class Fn>
+  static double EvaluationCost(const DataSeries& s, const double (&coeff)[kCoeffSize], Fn fn) {
     // Passes of at least about 10 ms, so that the clock's resolution and the
     // loop's start do not count.
     const int passes = s.npts >= 1000000 ? 1 : 1000000 / (s.npts > 0 ? s.npts : 1);
@@ -108,7 +115,7 @@ struct Profile {
         [&] {
           for (int r = 0; r < passes; ++r) {
             for (int k = 0; k < s.npts; ++k) {
-              double v = DeclineKernel<Model>::Shape(curve, s.t[k]);
+              double v = fn(curve, s.t[k]);
               asm volatile("" : "+x"(v));
             }
           }
@@ -124,11 +131,19 @@ int Run(const DataSeries& s, bool literalFit) {
   const double fitSeconds = Best([&] { ProgramFit(Model, s); }, 2.0, 3);
   long long shapes = 0;
   const Fit counted = Profile<Model>::Counted(s, &shapes);
-  const double shapeSeconds = Profile<Model>::ShapeCost(s, fit.coeff);
+  using Kernel = DeclineKernel<Model>;
+  const double shapeSeconds = Profile<Model>::EvaluationCost(
+      s, fit.coeff, [](const auto& c, double t) { return Kernel::Shape(c, t); });
+  const double q0 = fit.coeff[kQ0];
+  const double curveSeconds = Profile<Model>::EvaluationCost(
+      s, fit.coeff,
+      [q0](const auto& c, double t) { return Kernel::Rate(Kernel::Shape(c, t), q0); });
 
-  std::printf("points %d\nresult %d\nfit_s %.6f\nshapes %lld\nshape_ns %.3f\nfloor_s %.6f\n",
-              s.npts, fit.result, fitSeconds, shapes, shapeSeconds * 1e9,
-              static_cast<double>(shapes) * shapeSeconds);
+  std::printf("points %d\nresult %d\nfit_s %.6f\nshapes %lld\n", s.npts, fit.result, fitSeconds,
+              shapes);
+  std::printf("shape_ns %.3f\nfloor_s %.6f\ncurve_ns %.3f\ncurve_floor_s %.6f\n",
+              shapeSeconds * 1e9, static_cast<double>(shapes) * shapeSeconds, curveSeconds * 1e9,
+              static_cast<double>(shapes) * curveSeconds);
   if (!SameFit(fit, counted)) {
     std::fputs("fit_profile: the counted fit differs from the program's\n", stderr);
     return 1;

@@ -43,6 +43,6 @@ int main(int argc, char* argv[]) {
   }
 
   std::printf("%d data points read.\n", series.npts);
-  PrintListing(series.t.get(), series.q.get(), series.npts);
+  PrintListing(stdout, series.t.get(), series.q.get(), series.npts);
   return RunFit(model, series);
 }

@@ -1,6 +1,8 @@
 #include "app/output.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +19,43 @@ constexpr std::size_t kStdoutBuffer = 1024 * 1024;
 // and 6 decimals.
 constexpr std::size_t kMaxFixedLength = 1 + 309 + 1 + 6;
 
-// std::to_chars in fixed form with precision 6 is defined to give the text of
-// printf("%f"), infinities included ("inf", "-inf").
+__extension__ using Uint128 = unsigned __int128;
+
+// The text of printf("%f", value): six decimals of the exact binary value,
+// rounded to nearest with ties to even.
+//
+// Most values take a short exact path: value = m * 2^e with m < 2^53, so
+// m * 10^6 < 2^73, and value * 10^6 rounded to an integer is that product
+// shifted by e, rounded by the bits shifted out. The rest (infinities and
+// magnitudes from 2^44 on) go to std::to_chars in fixed form with precision
+// 6, which is defined to give printf's text.
 char* AppendFixed(char* out, double value) {
-  return std::to_chars(out, out + kMaxFixedLength, value, std::chars_format::fixed, 6).ptr;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int biased = static_cast<int>(bits >> 52) & 0x7ff;
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+  const int e = biased == 0 ? -1074 : biased - 1075;
+  if (e > -9) {  // 2^44 and above, infinities and NaNs
+    return std::to_chars(out, out + kMaxFixedLength, value, std::chars_format::fixed, 6).ptr;
+  }
+  const Uint128 scaled = static_cast<Uint128>(m) * 1'000'000;
+  std::uint64_t micro = 0;  // value * 10^6, rounded
+  if (-e < 128) {
+    const int shift = -e;
+    const Uint128 remainder = scaled & ((Uint128{1} << shift) - 1);
+    const Uint128 half = Uint128{1} << (shift - 1);
+    micro = static_cast<std::uint64_t>(scaled >> shift);
+    if (remainder > half || (remainder == half && (micro & 1) != 0)) ++micro;
+  }
+  if (bits >> 63) *out++ = '-';
+  out = std::to_chars(out, out + 20, micro / 1'000'000).ptr;
+  *out++ = '.';
+  std::uint64_t decimals = micro % 1'000'000;
+  for (int i = 5; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + decimals % 10);
+    decimals /= 10;
+  }
+  return out + 6;
 }
 
 // Runs at every end of the process after start-up: the return from main and
@@ -62,20 +97,20 @@ ExponentText FormatExponent(double value, int digits) {
   return text;
 }
 
-void PrintListing(const double* t, const double* q, int npts) {
+void PrintListing(std::FILE* out, const double* t, const double* q, int npts) {
   char chunk[kListingChunk];
-  char* out = chunk;
+  char* end = chunk;
   for (int i = 0; i < npts; ++i) {
-    if (static_cast<std::size_t>(chunk + sizeof chunk - out) < 2 * kMaxFixedLength + 2) {
-      std::fwrite(chunk, 1, static_cast<std::size_t>(out - chunk), stdout);
-      out = chunk;
+    if (static_cast<std::size_t>(chunk + sizeof chunk - end) < 2 * kMaxFixedLength + 2) {
+      std::fwrite(chunk, 1, static_cast<std::size_t>(end - chunk), out);
+      end = chunk;
     }
-    out = AppendFixed(out, t[i]);
-    *out++ = ' ';
-    out = AppendFixed(out, q[i]);
-    *out++ = '\n';
+    end = AppendFixed(end, t[i]);
+    *end++ = ' ';
+    end = AppendFixed(end, q[i]);
+    *end++ = '\n';
   }
-  std::fwrite(chunk, 1, static_cast<std::size_t>(out - chunk), stdout);
+  std::fwrite(chunk, 1, static_cast<std::size_t>(end - chunk), out);
 }
 
 }  // namespace declfit

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 
 namespace declfit {
 
@@ -22,8 +23,8 @@ inline constexpr int kMaxExponentDigits = 17;
 using ExponentText = std::array<char, 32>;
 ExponentText FormatExponent(double value, int digits);
 
-// Writes "%f %f\n" for each of the npts points, t[i] then q[i], in order:
-// the same bytes as one printf per point, without the cost of one.
-void PrintListing(const double* t, const double* q, int npts);
+// Writes "%f %f\n" to `out` for each of the npts points, t[i] then q[i], in
+// order: the same bytes as one fprintf per point, without the cost of one.
+void PrintListing(std::FILE* out, const double* t, const double* q, int npts);
 
 }  // namespace declfit

@@ -1,0 +1,113 @@
+// One call of BuildNormalEquations and of SumOfSquares for each model at
+// 10^3, 10^5 and 10^6 points, the literal pairwise normal equations for
+// comparison, and one shape evaluation per model, the floor of every loop.
+// Items are points (shape evaluations for the shape benchmark).
+//
+// Data: times evenly spaced on [0, 10], the curve of q0 = 1000, a = 2,
+// b = 0.5 (0 and 1 for the exponential and harmonic curves) with 2 %
+// normal noise from a fixed seed; the coefficients are evaluated there.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+#include "models/decline.h"
+#include "models/decline_kernel.h"
+#include "regression/ldlt.h"
+#include "regression/literal_fit.h"  // tests/regression
+#include "regression/normal_equations.h"
+
+namespace declfit {
+namespace {
+
+struct Series {
+  std::array<double, kCoeffSize> coeff;
+  int nparams;
+  std::vector<double> t;
+  std::vector<double> q;
+};
+
+Series MakeSeries(DeclineModel model, int npts) {
+  Series s;
+  const double b = model == kExponentialModel ? 0.0 : model == kHyperbolicModel ? 0.5 : 1.0;
+  s.coeff = {1000.0, 2.0, b, 1.0};
+  s.nparams = model == kHyperbolicModel ? 3 : 2;
+  std::mt19937_64 rng(20240611);
+  std::normal_distribution<double> noise(0.0, 0.02);
+  for (int k = 0; k < npts; ++k) {
+    const double t = 10.0 * k / (npts - 1);
+    s.t.push_back(t);
+    s.q.push_back(EvaluateModel(model, s.coeff, t) * (1.0 + noise(rng)));
+  }
+  return s;
+}
+
+const char* ModelName(DeclineModel model) {
+  return model == kExponentialModel ? "exponential"
+         : model == kHyperbolicModel ? "hyperbolic"
+                                     : "harmonic";
+}
+
+template <bool Literal>
+void BM_BuildNormalEquations(benchmark::State& state) {
+  const auto model = static_cast<DeclineModel>(state.range(0));
+  const auto npts = static_cast<int>(state.range(1));
+  const Series s = MakeSeries(model, npts);
+  std::array<double, kMaxOrder * kMaxOrder> alpha{};
+  std::array<double, kMaxOrder> beta{};
+  for (auto _ : state) {
+    if constexpr (Literal) {
+      literal::BuildNormalEquations(model, s.nparams, npts, s.t.data(), s.q.data(), alpha, beta,
+                                    s.coeff);
+    } else {
+      BuildNormalEquations(model, s.nparams, npts, s.t.data(), s.q.data(), alpha, beta, s.coeff);
+    }
+    benchmark::DoNotOptimize(alpha.data());
+    benchmark::DoNotOptimize(beta.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * npts);
+  state.SetLabel(ModelName(model));
+}
+
+void BM_SumOfSquares(benchmark::State& state) {
+  const auto model = static_cast<DeclineModel>(state.range(0));
+  const auto npts = static_cast<int>(state.range(1));
+  const Series s = MakeSeries(model, npts);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(SumOfSquares(model, npts, s.t.data(), s.q.data(), s.coeff));
+  }
+  state.SetItemsProcessed(state.iterations() * npts);
+  state.SetLabel(ModelName(model));
+}
+
+template <DeclineModel Model>
+void BM_Shape(benchmark::State& state) {
+  const auto npts = static_cast<int>(state.range(0));
+  const Series s = MakeSeries(Model, npts);
+  const auto curve = DeclineKernel<Model>::Prepare(s.coeff);
+  for (auto _ : state) {
+    for (int k = 0; k < npts; ++k) {
+      benchmark::DoNotOptimize(DeclineKernel<Model>::Shape(curve, s.t[k]));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * npts);
+  state.SetLabel(ModelName(Model));
+}
+
+void ModelsAndSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"model", "npts"});
+  b->ArgsProduct({{kExponentialModel, kHyperbolicModel, kHarmonicModel}, {1000, 100000, 1000000}});
+  b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_BuildNormalEquations<false>)->Name("BuildNormalEquations")->Apply(ModelsAndSizes);
+BENCHMARK(BM_BuildNormalEquations<true>)->Name("LiteralBuildNormalEquations")->Apply(ModelsAndSizes);
+BENCHMARK(BM_SumOfSquares)->Name("SumOfSquares")->Apply(ModelsAndSizes);
+BENCHMARK(BM_Shape<kExponentialModel>)->Name("Shape/exponential")->Arg(1000);
+BENCHMARK(BM_Shape<kHyperbolicModel>)->Name("Shape/hyperbolic")->Arg(1000);
+BENCHMARK(BM_Shape<kHarmonicModel>)->Name("Shape/harmonic")->Arg(1000);
+
+}  // namespace
+}  // namespace declfit

@@ -1,0 +1,171 @@
+#include "app/data_file.h"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/bits.h"
+#include "support/read_bytes.h"
+
+namespace declfit {
+namespace {
+
+using testing::ReadBytes;
+
+struct Point {
+  double t;
+  double q;
+};
+
+struct FileCase {
+  const char* name;
+  std::string bytes;
+  std::vector<Point> points;
+  std::string warnings;  // what the reader prints
+};
+
+std::string Repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+std::string Warnings(std::vector<int> lines) {
+  std::string out;
+  for (int line : lines) out += "Warning: improper line " + std::to_string(line) + "\n";
+  return out;
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::vector<FileCase> FileCases() {
+  const std::string line1022 = "1 2" + std::string(1019, ' ');  // 1022 characters
+  const std::string line1023 = "1 2" + std::string(1020, ' ');  // 1023 characters
+  return {
+      // Line ends: LF, CR LF and none give the same points and record numbers.
+      {"LF", "1 2\nx\n3 4\n", {{1, 2}, {3, 4}}, Warnings({2})},
+      {"CR LF", "1 2\r\nx\r\n3 4\r\n", {{1, 2}, {3, 4}}, Warnings({2})},
+      {"no final LF", "1 2\nx\n3 4", {{1, 2}, {3, 4}}, Warnings({2})},
+      // A lone CR is an ordinary character (and white space to the scanner).
+      {"lone CR", "1\r2\rx\n", {{1, 2}}, ""},
+      {"CR only", "\r\r\r", {}, Warnings({1})},
+      // Ctrl-Z ends the file: nothing after it is read or warned about.
+      {"Ctrl-Z", "1 2\n\x1a" "bad\n3 4\n", {{1, 2}}, ""},
+      {"Ctrl-Z first", "\x1a" "1 2\n", {}, ""},
+      {"Ctrl-Z mid-line", "1 2\n3 4\x1a" "5\n", {{1, 2}, {3, 4}}, ""},
+      // Records hold at most 1023 characters, the LF included.
+      {"1022 characters and LF", line1022 + "\nx\n", {{1, 2}}, Warnings({2})},
+      {"1022 characters and CR LF", line1022 + "\r\nx\n", {{1, 2}}, Warnings({2})},
+      {"1023 characters and LF", line1023 + "\nx\n", {{1, 2}}, Warnings({2, 3})},
+      {"1023 characters and CR LF", line1023 + "\r\nx\n", {{1, 2}}, Warnings({2, 3})},
+      {"1023 characters at the end", line1023, {{1, 2}}, ""},
+      {"long line continues as records", std::string(1023, ' ') + "5 6\n7 8\n", {{5, 6}, {7, 8}},
+       Warnings({1})},
+      {"long line cut inside a number", std::string(1021, ' ') + "12 3\n", {}, Warnings({1, 2})},
+      // Values are stored as read.
+      {"range", "1e999 1\n-1e999 1\n1e-999 1\n", {{kInf, 1}, {-kInf, 1}, {0, 1}}, ""},
+      {"NUL ends the scanned part", std::string("1\0 2\n3 4\0x\n", 11), {{3, 4}}, Warnings({1})},
+      {"bytes above 127", "1 2 \xff\xfe\n\x80\n", {{1, 2}}, Warnings({2})},
+      {"empty", "", {}, ""},
+  };
+}
+
+TEST(ReadDataFile, Table) {
+  for (const FileCase& c : FileCases()) {
+    SCOPED_TRACE(c.name);
+    const testing::ReadOutcome outcome = ReadBytes(c.bytes);
+    EXPECT_EQ(outcome.result, kReadOk);
+    EXPECT_EQ(outcome.printed, c.warnings);
+    ASSERT_EQ(outcome.t.size(), c.points.size());
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+      EXPECT_SAME_BITS(c.points[i].t, outcome.t[i]) << "point " << i;
+      EXPECT_SAME_BITS(c.points[i].q, outcome.q[i]) << "point " << i;
+    }
+    EXPECT_GE(outcome.capacity, 200);
+    EXPECT_GT(outcome.capacity, static_cast<int>(outcome.t.size()));
+  }
+}
+
+// The arrays grow by 200 at the top of every pass, the last one included.
+TEST(ReadDataFile, CapacityGrowsInStepsOf200) {
+  struct Row {
+    int points;
+    int capacity;
+  };
+  for (const Row row : {Row{0, 200}, Row{199, 200}, Row{200, 400}, Row{201, 400}, Row{1000, 1200}}) {
+    SCOPED_TRACE(row.points);
+    const testing::ReadOutcome outcome = ReadBytes(Repeat("1 2\n", row.points));
+    EXPECT_EQ(outcome.result, kReadOk);
+    EXPECT_EQ(static_cast<int>(outcome.t.size()), row.points);
+    EXPECT_EQ(outcome.capacity, row.capacity);
+  }
+}
+
+// Points stay in file order across growth and across the reader's blocks.
+TEST(ReadDataFile, KeepsFileOrderAcrossBlocks) {
+  std::string bytes;
+  const int count = 30000;  // several blocks of input
+  for (int i = 0; i < count; ++i) bytes += std::to_string(i) + " " + std::to_string(-i) + "\r\n";
+  const testing::ReadOutcome outcome = ReadBytes(bytes);
+  ASSERT_EQ(static_cast<int>(outcome.t.size()), count);
+  for (int i = 0; i < count; ++i) {
+    ASSERT_EQ(outcome.t[i], i);
+    ASSERT_EQ(outcome.q[i], -i);
+  }
+}
+
+// A record boundary or a CR LF pair can fall on the boundary of a block.
+TEST(ReadDataFile, RecordsAcrossBlockBoundaries) {
+  for (int shift = 0; shift < 8; ++shift) {
+    SCOPED_TRACE(shift);
+    std::string bytes(shift, '\n');
+    std::string expected;
+    int lines = shift;
+    while (bytes.size() < 200 * 1024) {
+      bytes += "12.5 7\r\n";
+      ++lines;
+    }
+    const testing::ReadOutcome outcome = ReadBytes(bytes);
+    std::vector<int> blank;
+    for (int i = 1; i <= shift; ++i) blank.push_back(i);
+    EXPECT_EQ(outcome.printed, Warnings(blank));
+    EXPECT_EQ(static_cast<int>(outcome.t.size()), lines - shift);
+  }
+}
+
+TEST(ReadDataFile, FiveHundredImproperRecordsAreWarnings) {
+  const testing::ReadOutcome outcome = ReadBytes(Repeat("x\n1 2\n", 500));
+  EXPECT_EQ(outcome.result, kReadOk);
+  std::vector<int> lines;
+  for (int i = 0; i < 500; ++i) lines.push_back(2 * i + 1);
+  EXPECT_EQ(outcome.printed, Warnings(lines));
+  EXPECT_EQ(outcome.t.size(), 500u);
+}
+
+TEST(ReadDataFile, BailsOutAtThe501stImproperRecord) {
+  // Improper records at 2, 4, 6, ...; the text after the 501st is never read.
+  const std::string bytes = Repeat("1 2\nbad\n", 501) + "unreadable\n";
+  const testing::ReadOutcome outcome = ReadBytes(bytes);
+  EXPECT_EQ(outcome.result, kReadBailOut);
+  EXPECT_EQ(outcome.printed,
+            "Maximum number of warnings reached (500).  Bailing out...\n"
+            "First ten warnings printed below:\n" +
+                Warnings({2, 4, 6, 8, 10, 12, 14, 16, 18, 20}));
+  EXPECT_TRUE(outcome.t.empty());
+  EXPECT_EQ(outcome.capacity, 0);
+}
+
+// The count of points is bounded: growing past the limit fails like an
+// allocation that fails, and nothing is handed back.
+TEST(ReadDataFile, GrowthPastTheLimitIsOutOfMemory) {
+  EXPECT_EQ(ReadBytes(Repeat("1 2\n", 399), 400).result, kReadOk);
+  const testing::ReadOutcome outcome = ReadBytes(Repeat("1 2\n", 400), 400);
+  EXPECT_EQ(outcome.result, kReadNoMemory);
+  EXPECT_EQ(outcome.printed, "");
+  EXPECT_TRUE(outcome.t.empty());
+}
+
+}  // namespace
+}  // namespace declfit

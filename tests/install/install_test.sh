@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# install_test.sh CMAKE BUILD_DIR CONSUMER_DIR CONSUMER_CACHE
+#
+# Installs the build in BUILD_DIR into a fresh prefix and checks what lands
+# there: the program and the plot script in bin/, the manual pages, the
+# examples, exactly the public headers under include/declfit/, and a CMake
+# package that the project in CONSUMER_DIR finds, builds against and runs
+# (configured with the compiler and flags in the cache script CONSUMER_CACHE,
+# those of this build). The consumer's fit of an installed example must print
+# the same coefficient lines as the installed program.
+set -euo pipefail
+cmake=$1
+build_dir=$2
+consumer_dir=$3
+consumer_cache=$4
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+"$cmake" --install "$build_dir" --prefix "$prefix" > "$work/install.log"
+
+for f in bin/declfit bin/declfit-plot share/doc/declfit/examples/batch-fit.sh; do
+  [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "$f is missing or not executable"
+done
+for f in share/man/man1/declfit.1 share/man/man1/declfit-plot.1 \
+         share/doc/declfit/examples/exponential.txt \
+         share/doc/declfit/examples/hyperbolic.txt \
+         share/doc/declfit/examples/harmonic.txt; do
+  [ -f "$prefix/$f" ] || fail "$f is missing"
+done
+
+# bin/ holds the two commands and nothing else (no test or benchmark program).
+actual=$(cd "$prefix/bin" && ls)
+[ "$actual" = "declfit"$'\n'"declfit-plot" ] || fail "bin/ holds: $actual"
+
+# The public headers and only they: the *_kernel.h headers and everything
+# under tests/ stay in the source tree. A new public header belongs here.
+expected_headers='declfit/app/command_line.h
+declfit/app/data_file.h
+declfit/app/fit_run.h
+declfit/app/number_syntax.h
+declfit/app/output.h
+declfit/models/decline.h
+declfit/regression/ldlt.h
+declfit/regression/nonlinear_regression.h
+declfit/regression/normal_equations.h'
+actual=$(cd "$prefix/include" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+if [ "$actual" != "$expected_headers" ]; then
+  fail "the installed headers differ from the public ones:"
+  diff <(echo "$expected_headers") <(echo "$actual") || true
+fi
+stray=$(cd "$prefix" && find . -type f \( -name '*.h' -o -name '*.hpp' \) ! -path './include/declfit/*')
+[ -z "$stray" ] || fail "headers outside include/declfit/: $stray"
+
+# A project of its own finds the package, builds against it and runs.
+"$cmake" -C "$consumer_cache" -S "$consumer_dir" -B "$work/consumer" \
+  -DCMAKE_PREFIX_PATH="$prefix" > "$work/configure.log" 2>&1 \
+  || { cat "$work/configure.log"; fail "the consumer project does not configure"; exit 1; }
+"$cmake" --build "$work/consumer" -j2 > "$work/build.log" 2>&1 \
+  || { cat "$work/build.log"; fail "the consumer project does not build"; exit 1; }
+
+example=$prefix/share/doc/declfit/examples/hyperbolic.txt
+"$work/consumer/consumer" "$example" > "$work/consumer.out" || fail "the consumer failed"
+"$prefix/bin/declfit" 2 "$example" | grep -E '^(q0|a|b|Standard Error) = ' > "$work/declfit.out" \
+  || fail "the installed declfit printed no coefficients"
+if ! cmp -s "$work/declfit.out" "$work/consumer.out"; then
+  fail "the consumer's fit differs from the installed program's:"
+  diff "$work/declfit.out" "$work/consumer.out" || true
+fi
+
+# The installed plot script runs the declfit beside it, not one on the PATH.
+if command -v gnuplot > /dev/null; then
+  mkdir "$work/decoy"
+  printf '#!/bin/sh\nexit 99\n' > "$work/decoy/declfit"
+  chmod +x "$work/decoy/declfit"
+  status=0
+  PATH="$work/decoy:$PATH" "$prefix/bin/declfit-plot" 2 "$example" "$work/plot.svg" 2> "$work/plot.err" \
+    || status=$?
+  [ "$status" -eq 0 ] && [ -s "$work/plot.svg" ] \
+    || { cat "$work/plot.err"; fail "the installed declfit-plot ended with $status"; }
+else
+  echo "gnuplot is missing: the installed declfit-plot is not run"
+fi
+
+exit $failed

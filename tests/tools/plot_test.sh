@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# plot_test.sh DECLFIT DECLFIT_PLOT SOURCE_DIR
+#
+# Runs the plot script with the built declfit on the PATH: the three example
+# wells give an SVG with the points and the fitted curve and declfit's
+# coefficients in the title, and a PNG; a failed fit gives the points alone,
+# the reason on standard error and declfit's status; a file without points
+# gives no picture and declfit's status; wrong usage gives 2. Skips (77)
+# without gnuplot.
+set -u
+declfit=$1
+plot=$2
+source_dir=$3
+command -v gnuplot > /dev/null || { echo "gnuplot is not installed (Debian package gnuplot-nox)"; exit 77; }
+
+PATH=$(cd "$(dirname "$declfit")" && pwd):$PATH
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL [$case_name]: $*"; failed=1; }
+
+# run MODEL FILE OUT: runs the plot script; sets status, leaves stderr in
+# $work/err.
+run() {
+  rm -f "$3"
+  "$plot" "$@" 2> "$work/err"
+  status=$?
+}
+
+# Drawn fits: both series, and the title holds what declfit printed.
+for row in "1 exponential" "2 hyperbolic" "3 harmonic"; do
+  read -r model name <<< "$row"
+  case_name="$name fit"
+  data=$source_dir/examples/$name.txt
+  svg=$work/$name.svg
+  run "$model" "$data" "$svg"
+  [ "$status" -eq 0 ] || fail "status $status: $(cat "$work/err")"
+  [ -s "$work/err" ] && fail "standard error is not empty: $(cat "$work/err")"
+  [ -s "$svg" ] || { fail "no picture"; continue; }
+  grep -q '<g id="gnuplot_plot_1"' "$svg" || fail "no data series"
+  grep -q '<g id="gnuplot_plot_2"' "$svg" || fail "no fitted curve"
+  grep -q "$name decline fitted to $name.txt" "$svg" || fail "the title does not name the model and the file"
+  # A logarithmic rate axis is labelled by decades; every example spans
+  # 10 to 1000, which a linear axis would label in steps of 100 or more.
+  for decade in 10 100 1000; do
+    grep -q ">$decade</tspan>" "$svg" || fail "no rate axis label $decade: the axis is not logarithmic"
+  done
+  while read -r line; do
+    grep -qF "$line" "$svg" || fail "the title lacks '$line'"
+  done < <("$declfit" "$model" "$data" | grep -E '^(q0|a|b|Standard Error) = ' |
+           sed 's/^Standard Error/standard error/')
+done
+
+case_name="png"
+run 2 "$source_dir/examples/hyperbolic.txt" "$work/hyperbolic.png"
+[ "$status" -eq 0 ] || fail "status $status: $(cat "$work/err")"
+[ "$(head -c 8 "$work/hyperbolic.png" 2> /dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] \
+  || fail "not a PNG file"
+
+# Failed fits: the points alone, the reason on standard error, declfit's
+# status.
+for row in "rates above 2^27|1|$source_dir/tests/tools/too-large-rates.txt|3|An error occurred in NonlinearRegression().  Return code is 1" \
+           "unknown model|7|$source_dir/examples/harmonic.txt|1|Fatal error...unknown model!"; do
+  IFS='|' read -r case_name model data expected_status reason <<< "$row"
+  svg=$work/failed.svg
+  run "$model" "$data" "$svg"
+  [ "$status" -eq "$expected_status" ] || fail "status $status, expected $expected_status"
+  grep -qF "no fit to draw: $reason" "$work/err" || fail "standard error lacks the reason: $(cat "$work/err")"
+  [ -s "$svg" ] || { fail "no picture"; continue; }
+  grep -q '<g id="gnuplot_plot_1"' "$svg" || fail "no data series"
+  grep -q '<g id="gnuplot_plot_2"' "$svg" && fail "a curve is drawn"
+  grep -qF "$reason" "$svg" || fail "the title does not say why"
+done
+
+# No points: no picture, the reason on standard error, declfit's status.
+: > "$work/empty.txt"
+yes "bad line" | head -n 501 > "$work/bail-out.txt"
+for row in "file not found|$work/no-such-file.txt|1|not found" \
+           "empty file|$work/empty.txt|3|Return code is 1" \
+           "501 improper lines|$work/bail-out.txt|244|Warning: improper line 10"; do
+  IFS='|' read -r case_name data expected_status reason <<< "$row"
+  run 2 "$data" "$work/none.svg"
+  [ "$status" -eq "$expected_status" ] || fail "status $status, expected $expected_status"
+  grep -qF "no points to draw:" "$work/err" && grep -qF "$reason" "$work/err" \
+    || fail "standard error lacks the reason: $(cat "$work/err")"
+  [ -e "$work/none.svg" ] && fail "a picture was written"
+done
+
+# Wrong usage: status 2, no picture.
+for row in "no arguments|" "two arguments|2 x.txt" "unknown picture format|2 $source_dir/examples/harmonic.txt $work/none.pdf"; do
+  IFS='|' read -r case_name args <<< "$row"
+  # shellcheck disable=SC2086  # the arguments are split on purpose
+  "$plot" $args 2> "$work/err"
+  status=$?
+  [ "$status" -eq 2 ] || fail "status $status, expected 2"
+  [ -s "$work/err" ] || fail "no message on standard error"
+  [ -e "$work/none.pdf" ] && fail "a picture was written"
+done
+
+exit $failed

@@ -295,8 +295,9 @@ case "$case_name" in
     status=$?
     grep -q '^990 data points read\.$' out || fail "the small file did not read under the limit"
     expect_no_stderr
-    # 4 million points need 64 MiB for t and q alone.
-    yes '1 2' | head -n 4000000 > big.txt
+    # 8 million points need 128 MB for t and q alone: twice the limit, that a
+    # program linked statically reaches with hardly anything else mapped.
+    yes '1 2' | head -n 8000000 > big.txt
     prlimit --as="$limit" "$declfit" 1 big.txt > out 2> err
     status=$?
     printf 'Input file: big.txt\nNot enough memory to read file [big.txt].\n' > expected

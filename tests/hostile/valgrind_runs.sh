@@ -4,6 +4,8 @@
 #
 #   valgrind_runs.sh CASE DECLFIT HOSTILE_TEST WORK_DIR SANITIZED
 #
+# DECLFIT must be linked dynamically: memcheck finds allocations through the
+# dynamic loader.
 # Only valgrind's verdict is checked here; what each path prints is checked by
 # the other tests. The fatal unknown-model exit may leave t and q to the end of
 # the process: they stay reachable from main, which valgrind does not count as

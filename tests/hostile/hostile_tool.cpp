@@ -1,4 +1,4 @@
-// Helper of the hostile-file tests.
+// The hostile-file tests' tool: expected output and generated files.
 //
 //   hostile_tool expect FILE
 //       Prints what the program must print for FILE between its "Input file"

@@ -75,8 +75,11 @@ void CheckStandardOutput() {
 }  // namespace
 
 void SetUpStandardOutput() {
-  // A null buffer lets stdio allocate it; it is flushed by every exit path.
-  std::setvbuf(stdout, nullptr, _IOFBF, kStdoutBuffer);
+  // The buffer is the program's own (glibc ignores the size of a buffer it
+  // allocates itself and uses the file's block size); static, so that it
+  // outlives every flush, the one at the very end of the process included.
+  static char buffer[kStdoutBuffer];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   std::atexit(CheckStandardOutput);
 }
 

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "support/bits.h"
-#include "support/read_bytes.h"
+#include "support/oracles.h"
 
 namespace declfit {
 namespace {
 
-using testing::ReadBytes;
+using oracles::ReaderRun;
+
+ReaderRun ReadBytes(std::string_view bytes, int maxCapacity = kMaxCapacity) {
+  return oracles::RunReader(bytes, maxCapacity);
+}
 
 struct Point {
   double t;
@@ -75,16 +79,16 @@ std::vector<FileCase> FileCases() {
 TEST(ReadDataFile, Table) {
   for (const FileCase& c : FileCases()) {
     SCOPED_TRACE(c.name);
-    const testing::ReadOutcome outcome = ReadBytes(c.bytes);
+    const ReaderRun outcome = ReadBytes(c.bytes);
     EXPECT_EQ(outcome.result, kReadOk);
     EXPECT_EQ(outcome.printed, c.warnings);
-    ASSERT_EQ(outcome.t.size(), c.points.size());
+    ASSERT_EQ(static_cast<std::size_t>(outcome.series.npts), c.points.size());
     for (std::size_t i = 0; i < c.points.size(); ++i) {
-      EXPECT_SAME_BITS(c.points[i].t, outcome.t[i]) << "point " << i;
-      EXPECT_SAME_BITS(c.points[i].q, outcome.q[i]) << "point " << i;
+      EXPECT_SAME_BITS(c.points[i].t, outcome.series.t[i]) << "point " << i;
+      EXPECT_SAME_BITS(c.points[i].q, outcome.series.q[i]) << "point " << i;
     }
-    EXPECT_GE(outcome.capacity, 200);
-    EXPECT_GT(outcome.capacity, static_cast<int>(outcome.t.size()));
+    EXPECT_GE(outcome.series.capacity, 200);
+    EXPECT_GT(outcome.series.capacity, outcome.series.npts);
   }
 }
 
@@ -96,10 +100,10 @@ TEST(ReadDataFile, CapacityGrowsInStepsOf200) {
   };
   for (const Row row : {Row{0, 200}, Row{199, 200}, Row{200, 400}, Row{201, 400}, Row{1000, 1200}}) {
     SCOPED_TRACE(row.points);
-    const testing::ReadOutcome outcome = ReadBytes(Repeat("1 2\n", row.points));
+    const ReaderRun outcome = ReadBytes(Repeat("1 2\n", row.points));
     EXPECT_EQ(outcome.result, kReadOk);
-    EXPECT_EQ(static_cast<int>(outcome.t.size()), row.points);
-    EXPECT_EQ(outcome.capacity, row.capacity);
+    EXPECT_EQ(outcome.series.npts, row.points);
+    EXPECT_EQ(outcome.series.capacity, row.capacity);
   }
 }
 
@@ -108,11 +112,11 @@ TEST(ReadDataFile, KeepsFileOrderAcrossBlocks) {
   std::string bytes;
   const int count = 30000;  // several blocks of input
   for (int i = 0; i < count; ++i) bytes += std::to_string(i) + " " + std::to_string(-i) + "\r\n";
-  const testing::ReadOutcome outcome = ReadBytes(bytes);
-  ASSERT_EQ(static_cast<int>(outcome.t.size()), count);
+  const ReaderRun outcome = ReadBytes(bytes);
+  ASSERT_EQ(outcome.series.npts, count);
   for (int i = 0; i < count; ++i) {
-    ASSERT_EQ(outcome.t[i], i);
-    ASSERT_EQ(outcome.q[i], -i);
+    ASSERT_EQ(outcome.series.t[i], i);
+    ASSERT_EQ(outcome.series.q[i], -i);
   }
 }
 
@@ -127,44 +131,44 @@ TEST(ReadDataFile, RecordsAcrossBlockBoundaries) {
       bytes += "12.5 7\r\n";
       ++lines;
     }
-    const testing::ReadOutcome outcome = ReadBytes(bytes);
+    const ReaderRun outcome = ReadBytes(bytes);
     std::vector<int> blank;
     for (int i = 1; i <= shift; ++i) blank.push_back(i);
     EXPECT_EQ(outcome.printed, Warnings(blank));
-    EXPECT_EQ(static_cast<int>(outcome.t.size()), lines - shift);
+    EXPECT_EQ(outcome.series.npts, lines - shift);
   }
 }
 
 TEST(ReadDataFile, FiveHundredImproperRecordsAreWarnings) {
-  const testing::ReadOutcome outcome = ReadBytes(Repeat("x\n1 2\n", 500));
+  const ReaderRun outcome = ReadBytes(Repeat("x\n1 2\n", 500));
   EXPECT_EQ(outcome.result, kReadOk);
   std::vector<int> lines;
   for (int i = 0; i < 500; ++i) lines.push_back(2 * i + 1);
   EXPECT_EQ(outcome.printed, Warnings(lines));
-  EXPECT_EQ(outcome.t.size(), 500u);
+  EXPECT_EQ(outcome.series.npts, 500);
 }
 
 TEST(ReadDataFile, BailsOutAtThe501stImproperRecord) {
   // Improper records at 2, 4, 6, ...; the text after the 501st is never read.
   const std::string bytes = Repeat("1 2\nbad\n", 501) + "unreadable\n";
-  const testing::ReadOutcome outcome = ReadBytes(bytes);
+  const ReaderRun outcome = ReadBytes(bytes);
   EXPECT_EQ(outcome.result, kReadBailOut);
   EXPECT_EQ(outcome.printed,
             "Maximum number of warnings reached (500).  Bailing out...\n"
             "First ten warnings printed below:\n" +
                 Warnings({2, 4, 6, 8, 10, 12, 14, 16, 18, 20}));
-  EXPECT_TRUE(outcome.t.empty());
-  EXPECT_EQ(outcome.capacity, 0);
+  EXPECT_EQ(outcome.series.t, nullptr);
+  EXPECT_EQ(outcome.series.capacity, 0);
 }
 
 // The count of points is bounded: growing past the limit fails like an
 // allocation that fails, and nothing is handed back.
 TEST(ReadDataFile, GrowthPastTheLimitIsOutOfMemory) {
   EXPECT_EQ(ReadBytes(Repeat("1 2\n", 399), 400).result, kReadOk);
-  const testing::ReadOutcome outcome = ReadBytes(Repeat("1 2\n", 400), 400);
+  const ReaderRun outcome = ReadBytes(Repeat("1 2\n", 400), 400);
   EXPECT_EQ(outcome.result, kReadNoMemory);
   EXPECT_EQ(outcome.printed, "");
-  EXPECT_TRUE(outcome.t.empty());
+  EXPECT_EQ(outcome.series.t, nullptr);
 }
 
 }  // namespace

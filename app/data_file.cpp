@@ -14,7 +14,6 @@ constexpr char kCtrlZ = 26;
 // (unless the file ends first): a record of 1023 characters plus the LF of a
 // CR LF pair, so that every record and the LF that may end it are in view.
 constexpr std::size_t kLookahead = kMaxRecordLength + 1;
-constexpr std::size_t kBlockSize = 64 * 1024;
 
 using IntArray = std::unique_ptr<int[], FreeDeleter>;
 
@@ -35,7 +34,7 @@ bool Resize(std::unique_ptr<T[], FreeDeleter>& array, std::size_t count) {
 // only while fewer than kLookahead characters are.
 struct BlockReader {
   std::FILE* file = nullptr;
-  char buffer[kBlockSize];
+  char buffer[kReadBlockSize];
   const char* begin = buffer;
   const char* end = buffer;
   bool atEnd = false;  // nothing more will be fetched
@@ -45,10 +44,10 @@ struct BlockReader {
     if (atEnd || static_cast<std::size_t>(end - begin) >= kLookahead) return;
     const std::size_t kept = static_cast<std::size_t>(end - begin);
     std::memmove(buffer, begin, kept);
-    const std::size_t got = std::fread(buffer + kept, 1, kBlockSize - kept, file);
+    const std::size_t got = std::fread(buffer + kept, 1, kReadBlockSize - kept, file);
     begin = buffer;
     end = buffer + kept + got;
-    if (got < kBlockSize - kept) {
+    if (got < kReadBlockSize - kept) {
       atEnd = true;
       failed = std::ferror(file) != 0;
     }

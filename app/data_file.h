@@ -20,6 +20,7 @@
 namespace declfit {
 
 inline constexpr int kMaxRecordLength = 1023;  // characters, the LF included
+inline constexpr std::size_t kReadBlockSize = 64 * 1024;  // bytes fetched per read
 inline constexpr int kGrowthStep = 200;        // entries added to t and q at a time
 inline constexpr int kMaxWarnings = 500;       // the 501st improper record ends the run
 inline constexpr int kBailOutWarnings = 10;    // warnings printed on the bail-out

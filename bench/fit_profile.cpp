@@ -86,17 +86,14 @@ bool SameFit(const Fit& a, const Fit& b) {
 
 template <DeclineModel Model>
 struct Profile {
-  static constexpr int kParams = Model == kHyperbolicModel ? 3 : 2;
-
   // The fit with the counting kernel, from the start that NonlinearRegression
   // sets up for this model.
   static Fit Counted(const DataSeries& s, long long* shapes) {
     Fit fit;
     InitialGuess(Model, s.npts, s.t.get(), s.q.get(), fit.coeff);
-    if (Model == kExponentialModel) fit.coeff[kB] = 0.0;
-    if (Model == kHarmonicModel) fit.coeff[kB] = 1.0;
+    const int nparams = ApplyModelSettings(Model, fit.coeff);
     const CountingKernel<DeclineKernel<Model>> kernel{shapes};
-    fit.result = IterateFit(kernel, kParams, s.npts, s.t.get(), s.q.get(), kMaxIterations,
+    fit.result = IterateFit(kernel, nparams, s.npts, s.t.get(), s.q.get(), kMaxIterations,
                             kTolerance, &fit.serr, fit.coeff);
     return fit;
   }

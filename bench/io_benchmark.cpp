@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <string>
 #include <unistd.h>
 
@@ -15,30 +17,28 @@
 namespace declfit::bench {
 namespace {
 
-// A data file of npts points of the hyperbolic well in the temporary folder,
-// written once per size and then read from the page cache.
-const std::string& WellFile(DeclineModel model, int npts) {
-  static std::string paths[16];
-  static int keys[16];
-  const int key = npts * 4 + model;
-  for (int i = 0; i < 16; ++i) {
-    if (keys[i] == key) return paths[i];
-    if (keys[i] == 0) {
-      const char* dir = std::getenv("TMPDIR");
-      paths[i] = std::string(dir ? dir : "/tmp") + "/declfit-bench-" + std::to_string(getpid()) +
-                 "-" + std::to_string(key) + ".txt";
-      const std::string text = FormatWell(MakeWell(model, npts));
-      std::FILE* f = std::fopen(paths[i].c_str(), "w");
-      std::fwrite(text.data(), 1, text.size(), f);
-      std::fclose(f);
-      keys[i] = key;
-      if (i == 0) std::atexit([] {
-        for (const std::string& p : paths) if (!p.empty()) std::remove(p.c_str());
-      });
-      return paths[i];
-    }
+// The synthetic well of a model and size as a file in the temporary folder,
+// written once and then read from the page cache; removed at exit.
+struct WellFiles {
+  std::map<std::pair<DeclineModel, int>, std::string> paths;
+  ~WellFiles() {
+    for (const auto& entry : paths) std::remove(entry.second.c_str());
   }
-  std::abort();
+};
+
+const std::string& WellFile(DeclineModel model, int npts) {
+  static WellFiles files;
+  std::string& path = files.paths[{model, npts}];
+  if (path.empty()) {
+    const char* dir = std::getenv("TMPDIR");
+    path = std::string(dir ? dir : "/tmp") + "/declfit-bench-" + std::to_string(getpid()) + "-" +
+           std::to_string(model) + "-" + std::to_string(npts) + ".txt";
+    const std::string text = FormatWell(MakeWell(model, npts));
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  return path;
 }
 
 long FileSize(const std::string& path) {

@@ -3,13 +3,11 @@
 // comparison, and one shape evaluation per model, the floor of every loop.
 // Items are points (shape evaluations for the shape benchmark).
 //
-// Data: times evenly spaced on [0, 10], the curve of q0 = 1000, a = 2,
-// b = 0.5 (0 and 1 for the exponential and harmonic curves) with 2 %
-// normal noise from a fixed seed; the coefficients are evaluated there.
+// Data: the synthetic wells of synthetic_well.h; the coefficients are
+// evaluated at the curve the rates come from.
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <random>
 #include <vector>
 
 #include "models/decline.h"
@@ -17,31 +15,13 @@
 #include "regression/ldlt.h"
 #include "regression/literal_fit.h"  // tests/regression
 #include "regression/normal_equations.h"
+#include "synthetic_well.h"
 
 namespace declfit {
 namespace {
 
-struct Series {
-  std::array<double, kCoeffSize> coeff;
-  int nparams;
-  std::vector<double> t;
-  std::vector<double> q;
-};
-
-Series MakeSeries(DeclineModel model, int npts) {
-  Series s;
-  const double b = model == kExponentialModel ? 0.0 : model == kHyperbolicModel ? 0.5 : 1.0;
-  s.coeff = {1000.0, 2.0, b, 1.0};
-  s.nparams = model == kHyperbolicModel ? 3 : 2;
-  std::mt19937_64 rng(20240611);
-  std::normal_distribution<double> noise(0.0, 0.02);
-  for (int k = 0; k < npts; ++k) {
-    const double t = 10.0 * k / (npts - 1);
-    s.t.push_back(t);
-    s.q.push_back(EvaluateModel(model, s.coeff, t) * (1.0 + noise(rng)));
-  }
-  return s;
-}
+using bench::MakeWell;
+using Series = bench::SyntheticWell;
 
 const char* ModelName(DeclineModel model) {
   return model == kExponentialModel ? "exponential"
@@ -53,7 +33,7 @@ template <bool Literal>
 void BM_BuildNormalEquations(benchmark::State& state) {
   const auto model = static_cast<DeclineModel>(state.range(0));
   const auto npts = static_cast<int>(state.range(1));
-  const Series s = MakeSeries(model, npts);
+  const Series s = MakeWell(model, npts);
   std::array<double, kMaxOrder * kMaxOrder> alpha{};
   std::array<double, kMaxOrder> beta{};
   for (auto _ : state) {
@@ -74,7 +54,7 @@ void BM_BuildNormalEquations(benchmark::State& state) {
 void BM_SumOfSquares(benchmark::State& state) {
   const auto model = static_cast<DeclineModel>(state.range(0));
   const auto npts = static_cast<int>(state.range(1));
-  const Series s = MakeSeries(model, npts);
+  const Series s = MakeWell(model, npts);
   for (auto _ : state) {
     benchmark::DoNotOptimize(SumOfSquares(model, npts, s.t.data(), s.q.data(), s.coeff));
   }
@@ -85,7 +65,7 @@ void BM_SumOfSquares(benchmark::State& state) {
 template <DeclineModel Model>
 void BM_Shape(benchmark::State& state) {
   const auto npts = static_cast<int>(state.range(0));
-  const Series s = MakeSeries(Model, npts);
+  const Series s = MakeWell(Model, npts);
   const auto curve = DeclineKernel<Model>::Prepare(s.coeff);
   for (auto _ : state) {
     for (int k = 0; k < npts; ++k) {

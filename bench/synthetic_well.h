@@ -4,6 +4,7 @@
 // start of the fit converges on them for every model.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "models/decline.h"
+#include "regression/nonlinear_regression.h"
 
 namespace declfit::bench {
 
@@ -22,15 +24,20 @@ namespace declfit::bench {
 inline constexpr std::uint64_t kWellSeed = 1;
 
 struct SyntheticWell {
+  std::array<double, kCoeffSize> coeff;  // the curve the rates come from
+  int nparams;                           // the coefficients the model fits
   std::vector<double> t;
   std::vector<double> q;
 };
 
 inline SyntheticWell MakeWell(DeclineModel model, int npts, std::uint64_t seed = kWellSeed) {
-  const double coeff[kCoeffSize] = {1000.0, 2.0, model == kExponentialModel ? 0.0 : model == kHarmonicModel ? 1.0 : 0.5, 1.0};
+  SyntheticWell well;
+  // b = 0.5, or the value that the model holds.
+  well.coeff = {1000.0, 2.0, 0.5, 1.0};
+  well.nparams = ApplyModelSettings(model, well.coeff);
+  const auto& coeff = well.coeff;
   std::mt19937_64 random(seed);
   std::normal_distribution<double> noise(0.0, 0.02);
-  SyntheticWell well;
   well.t.resize(static_cast<std::size_t>(npts));
   well.q.resize(static_cast<std::size_t>(npts));
   for (int i = 0; i < npts; ++i) {

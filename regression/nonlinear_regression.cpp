@@ -15,25 +15,25 @@ void InitialGuess(DeclineModel /*model*/, int npts, const double* /*t*/, const d
   coeff[kSpare] = 1.0;
 }
 
+int ApplyModelSettings(DeclineModel model, std::span<double, kCoeffSize> coeff) {
+  if (model == kExponentialModel) {
+    coeff[kB] = 0.0;
+    return 2;
+  }
+  if (model == kHyperbolicModel) return 3;
+  if (model == kHarmonicModel) {
+    coeff[kB] = 1.0;
+    return 2;
+  }
+  return kCoeffSize;
+}
+
 int NonlinearRegression(DeclineModel model, int npts, const double* t, const double* q,
                         int useGuess, int maxIter, double tol, double* serr,
                         std::span<double, kCoeffSize> coeff) {
   if (useGuess != 0) InitialGuess(model, npts, t, q, coeff);
 
-  // The fitted coefficients are the first nparams entries; b is held for the
-  // two-coefficient curves. An unknown number keeps all four: its first curve
-  // evaluation ends the process.
-  int nparams = kCoeffSize;
-  if (model == kExponentialModel) {
-    nparams = 2;
-    coeff[kB] = 0.0;
-  } else if (model == kHyperbolicModel) {
-    nparams = 3;
-  } else if (model == kHarmonicModel) {
-    nparams = 2;
-    coeff[kB] = 1.0;
-  }
-
+  const int nparams = ApplyModelSettings(model, coeff);
   return WithDeclineKernel(model, [&](auto kernel) {
     return IterateFit(kernel, nparams, npts, t, q, maxIter, tol, serr, coeff);
   });

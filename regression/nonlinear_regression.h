@@ -17,6 +17,13 @@ inline constexpr double kStartLambda = 0.001;
 inline constexpr double kLambdaDecrease = 0.1;  // a multiplication, not a division by 10
 inline constexpr double kLambdaIncrease = 10.0;
 
+// The per-model settings, applied after the starting values: model 1 fits
+// q0 and a with b held at 0.0, model 2 fits q0, a and b, model 3 fits q0 and a
+// with b held at 1.0; any other number keeps all four entries (its first curve
+// evaluation ends the process). Returns nparams, the number of leading
+// entries of coeff that are fitted.
+int ApplyModelSettings(DeclineModel model, std::span<double, kCoeffSize> coeff);
+
 // Starting values: q0 = q[0] (0.0 when npts is 0), a = b = spare = 1.0.
 void InitialGuess(DeclineModel model, int npts, const double* t,
                   const double* q, std::span<double, kCoeffSize> coeff);

@@ -12,6 +12,8 @@
 namespace declfit {
 namespace {
 
+using oracles::Repeat;
+
 using oracles::ReaderRun;
 
 ReaderRun ReadBytes(std::string_view bytes, int maxCapacity = kMaxCapacity) {
@@ -29,12 +31,6 @@ struct FileCase {
   std::vector<Point> points;
   std::string warnings;  // what the reader prints
 };
-
-std::string Repeat(std::string_view text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
 
 std::string Warnings(std::vector<int> lines) {
   std::string out;

@@ -24,6 +24,8 @@
 namespace declfit {
 namespace {
 
+using oracles::Repeat;
+
 namespace fs = std::filesystem;
 
 struct ReferenceCase {
@@ -34,12 +36,6 @@ struct ReferenceCase {
   std::vector<int> badLines;
   int result;
 };
-
-std::string Repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
 
 TEST(ReferenceReader, FollowsTheFormatRules) {
   constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -13,13 +13,9 @@
 namespace declfit {
 namespace {
 
-using oracles::RunReader;
+using oracles::Repeat;
 
-std::string Repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
+using oracles::RunReader;
 
 // The capacity steps of 200 stop at the last one that a signed 32-bit count
 // can hold, and one more step would pass it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "models/decline.h"
+#include "regression/nonlinear_regression.h"
 
 namespace declfit::testing {
 
@@ -30,8 +31,7 @@ inline RandomCase SensibleCase(std::mt19937_64& rng, DeclineModel model, int npt
   RandomCase c;
   c.model = model;
   c.coeff = {Uniform(rng, 1.0, 1e4), Uniform(rng, 0.1, 100.0), Uniform(rng, 0.05, 2.0), 1.0};
-  if (model == kExponentialModel) c.coeff[kB] = 0.0;
-  if (model == kHarmonicModel) c.coeff[kB] = 1.0;
+  ApplyModelSettings(model, c.coeff);
   const double tmax = Uniform(rng, 1.0, 1000.0);
   const double noise = Uniform(rng, 0.0, 0.1);
   for (int k = 0; k < npts; ++k) {

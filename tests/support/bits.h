@@ -4,21 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <string>
+
+#include "support/hex_float.h"
 
 namespace declfit::testing {
-
-inline std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
-
-inline std::string HexFloat(double x) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%a", x);
-  return buffer;
-}
 
 // Same bit pattern, or both NaN. The sign and payload of a NaN are not
 // reproducible: the compiler may swap the operands of an addition or a

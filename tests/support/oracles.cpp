@@ -15,28 +15,25 @@
 #include "app/command_line.h"
 #include "app/data_file.h"
 #include "app/number_syntax.h"
+#include "support/hex_float.h"
 #include "support/reference_reader.h"
 
 namespace declfit::oracles {
 namespace {
 
-// The reader's block size: the padded modes put the rest of the input around
-// the end of the first block, within these distances of it.
-constexpr std::size_t kBlockSize = 64 * 1024;
+// The padded modes put the rest of the input around the end of the reader's
+// first block (kReadBlockSize), within these distances of it.
 constexpr std::size_t kPadSpread = 2048;
 constexpr std::size_t kBlockEndSpread = 32;
 // The padding is made of long proper lines, so that it costs few records.
 constexpr std::size_t kPadLineLength = 1000;
 
-std::string HexFloat(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%a", value);
-  return text;
-}
+using testing::Bits;
+using testing::HexFloat;
 
-bool SameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
+// Strictly the same bits: the reader and the scanner must store exactly what
+// the reference does, NaN sign included (they never make a NaN).
+bool SameBits(double a, double b) { return Bits(a) == Bits(b); }
 
 // Text for a message: printable ASCII as it is, other bytes as \xNN, cut
 // after 200 bytes.
@@ -107,7 +104,7 @@ std::string CheckScan(const char* first, const char* last) {
   const std::size_t length = reference::NumberLength(text);
   if (length == 0) {
     if (end != nullptr) return "ScanNumber accepted " + Printable(text) + ", which holds no number";
-    if (std::bit_cast<std::uint64_t>(value) != kUntouched) {
+    if (Bits(value) != kUntouched) {
       return "ScanNumber rejected " + Printable(text) + " but changed its output";
     }
     return {};
@@ -126,6 +123,12 @@ std::string CheckScan(const char* first, const char* last) {
 }
 
 }  // namespace
+
+int FuzzVerdict(const std::string& error) {
+  if (error.empty()) return 0;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  std::abort();
+}
 
 ReaderRun RunReader(std::string_view file, int maxCapacity) {
   // fmemopen refuses a size of 0; a lone Ctrl-Z is the same empty file.
@@ -149,10 +152,10 @@ std::string CheckDataFileReader(Bytes input) {
   } else {
     std::size_t padLength = 0;
     if (mode % 4 == 2 && rest.size() >= 2) {
-      padLength = kBlockSize - kPadSpread / 2 + (rest[0] | rest[1] << 8) % kPadSpread;
+      padLength = kReadBlockSize - kPadSpread / 2 + (rest[0] | rest[1] << 8) % kPadSpread;
       rest = rest.subspan(2);
     } else if (mode % 4 == 3 && !rest.empty()) {
-      padLength = kBlockSize - 1 - rest[0] % kBlockEndSpread;
+      padLength = kReadBlockSize - 1 - rest[0] % kBlockEndSpread;
       rest = rest.subspan(1);
     }
     while (file.size() < padLength) file += "0 0" + std::string(kPadLineLength - 4, ' ') + "\n";

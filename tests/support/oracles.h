@@ -16,6 +16,19 @@ namespace declfit::oracles {
 
 using Bytes = std::span<const std::uint8_t>;
 
+// `text` written `times` times over: long files for the reader's tests.
+inline std::string Repeat(std::string_view text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<std::size_t>(times > 0 ? times : 0));
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// The verdict of a fuzz target on one input: an empty `error` passes; any
+// other is printed to standard error and ends the run with abort(), which
+// libFuzzer reports and keeps the input of.
+int FuzzVerdict(const std::string& error);
+
 // One call of ReadDataFile on `file` held in memory, and what it printed.
 struct ReaderRun {
   int result = 0;

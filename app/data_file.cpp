@@ -15,8 +15,6 @@ constexpr char kCtrlZ = 26;
 // CR LF pair, so that every record and the LF that may end it are in view.
 constexpr std::size_t kLookahead = kMaxRecordLength + 1;
 
-using IntArray = std::unique_ptr<int[], FreeDeleter>;
-
 // Resizes a malloc'd array to `count` entries, keeping its contents. realloc
 // lets large blocks move by remapping pages instead of copying. On failure the
 // array is left as it was.
@@ -87,8 +85,10 @@ void PrintWarning(int lineNo) { std::printf("Warning: improper line %d\n", lineN
 
 }  // namespace
 
-int ReadDataFile(FilePtr file, DataSeries& series, int maxCapacity) {
+int ReadDataPoints(FilePtr file, DataSeries& series, ImproperRecords& improper,
+                   int maxCapacity) {
   series = DataSeries{};
+  improper = ImproperRecords{};
   DoubleArray t;
   DoubleArray q;
   int capacity = 0;
@@ -119,22 +119,34 @@ int ReadDataFile(FilePtr file, DataSeries& series, int maxCapacity) {
     }
     if (!Resize(badLines, static_cast<std::size_t>(nbad) + 1)) return kReadNoMemory;
     badLines[nbad++] = lineNo;
-    if (nbad > kMaxWarnings) {
-      std::fputs("Maximum number of warnings reached (500).  Bailing out...\n", stdout);
-      std::fputs("First ten warnings printed below:\n", stdout);
-      for (int i = 0; i < kBailOutWarnings; ++i) PrintWarning(badLines[i]);
-      return kReadBailOut;
-    }
+    if (nbad > kMaxWarnings) break;
   }
-  if (reader->failed) return kReadFailed;
+  // The bail-out wins over a read error that came after the records it read.
+  const bool bailOut = nbad > kMaxWarnings;
+  if (!bailOut && reader->failed) return kReadFailed;
 
   file.reset();
-  for (int i = 0; i < nbad; ++i) PrintWarning(badLines[i]);
+  improper.lines = std::move(badLines);
+  improper.count = nbad;
+  if (bailOut) return kReadBailOut;
   series.t = std::move(t);
   series.q = std::move(q);
   series.npts = npts;
   series.capacity = capacity;
   return kReadOk;
+}
+
+int ReadDataFile(FilePtr file, DataSeries& series, int maxCapacity) {
+  ImproperRecords improper;
+  const int result = ReadDataPoints(std::move(file), series, improper, maxCapacity);
+  if (result == kReadBailOut) {
+    std::fputs("Maximum number of warnings reached (500).  Bailing out...\n", stdout);
+    std::fputs("First ten warnings printed below:\n", stdout);
+    for (int i = 0; i < kBailOutWarnings; ++i) PrintWarning(improper.lines[i]);
+  } else if (result == kReadOk) {
+    for (int i = 0; i < improper.count; ++i) PrintWarning(improper.lines[i]);
+  }
+  return result;
 }
 
 }  // namespace declfit

@@ -52,7 +52,24 @@ struct DataSeries {
   int capacity = 0;
 };
 
-// Reads the whole of `file`, which it takes over and closes on every outcome.
+// The record numbers of the improper records, in file order.
+using IntArray = std::unique_ptr<int[], FreeDeleter>;
+struct ImproperRecords {
+  IntArray lines;
+  int count = 0;
+};
+
+// Reads the whole of `file`, which it takes over and closes on every outcome,
+// and prints nothing: the caller decides where the warnings go.
+//  - kReadOk: `series` holds the points and `improper` the record number of
+//    every improper record.
+//  - kReadBailOut: the reader stopped at the 501st improper record; `series`
+//    is empty and `improper` holds the first 501 record numbers.
+//  - kReadFailed, kReadNoMemory: as for ReadDataFile; both are empty.
+int ReadDataPoints(FilePtr file, DataSeries& series, ImproperRecords& improper,
+                   int maxCapacity = kMaxCapacity);
+
+// ReadDataPoints, then declfit's warnings on standard output.
 //  - kReadOk: `series` holds the points; one "Warning: improper line %d" has
 //    been printed per improper record, in file order, after the file was
 //    closed.

@@ -1,0 +1,174 @@
+#include "forecast/arps.h"
+
+#include <cmath>
+#include <limits>
+
+namespace declfit::forecast {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kMinNormal = std::numeric_limits<double>::min();
+
+enum class Shape { kExponential, kHyperbolic, kHarmonic };
+
+Shape ShapeOf(double b) {
+  if (b < kExponentialB) return Shape::kExponential;
+  if (b == 1.0) return Shape::kHarmonic;
+  return Shape::kHyperbolic;
+}
+
+bool IsPositiveFinite(double x) { return std::isfinite(x) && x > 0.0; }
+
+// ln(x / y) for finite 0 < y <= x, accurate to a few ulps of the result:
+// near 1 the ratio would lose its last bits to rounding before the log, so
+// the exact difference y - x goes to log1p instead.
+double LogRatio(double x, double y) {
+  const double r = y / x;
+  if (r >= 0.5) return -std::log1p((y - x) / x);  // y - x is exact (Sterbenz)
+  if (r >= kMinNormal) return -std::log(r);
+  return std::log(x) - std::log(y);
+}
+
+// -ln(a dmin) for 0 < a dmin < 1, the L* = log1p(b t* / a) of the switch.
+// Near a dmin = 1 the fused a dmin - 1 is rounded once, after the exact
+// product.
+double NegativeLogProduct(double a, double dmin) {
+  const double p = a * dmin;
+  if (p >= 0.5) return -std::log1p(std::fma(a, dmin, -1.0));
+  if (p >= kMinNormal) return -std::log(p);
+  return -(std::log(a) + std::log(dmin));
+}
+
+// The curve before any switch: Rate, Cumulative and TimeToRate of the Arps
+// curve itself, in the operation orders written in arps.h.
+double ArpsRate(const ArpsDecline& c, double t) {
+  const double x = t / c.a;
+  switch (ShapeOf(c.b)) {
+    case Shape::kExponential: return c.q0 * std::exp(-x);
+    case Shape::kHarmonic: return c.q0 / (x + 1.0);
+    case Shape::kHyperbolic: break;
+  }
+  return c.q0 * std::exp(-(std::log1p(c.b * x) / c.b));
+}
+
+double ArpsCumulative(const ArpsDecline& c, double t) {
+  const double x = t / c.a;
+  const double q0a = c.q0 * c.a;
+  switch (ShapeOf(c.b)) {
+    case Shape::kExponential: return q0a * -std::expm1(-x);
+    case Shape::kHarmonic: return q0a * std::log1p(x);
+    case Shape::kHyperbolic: break;
+  }
+  const double oneMinusB = 1.0 - c.b;
+  return (q0a * -std::expm1(-((oneMinusB / c.b) * std::log1p(c.b * x)))) / oneMinusB;
+}
+
+// g = ln(q0 / qLimit) > 0.
+double ArpsTimeToRate(const ArpsDecline& c, double qLimit, double g) {
+  switch (ShapeOf(c.b)) {
+    case Shape::kExponential: return c.a * g;
+    case Shape::kHarmonic: return c.a * ((c.q0 - qLimit) / qLimit);
+    case Shape::kHyperbolic: break;
+  }
+  return (c.a * std::expm1(c.b * g)) / c.b;
+}
+
+}  // namespace
+
+std::optional<double> ForecastCurve::dmin() const {
+  if (dmin_ == 0.0) return std::nullopt;
+  return dmin_;
+}
+
+std::optional<SwitchPoint> ForecastCurve::switchPoint() const {
+  if (switch_.t == kInf) return std::nullopt;
+  return switch_;
+}
+
+Result<ForecastCurve> MakeForecastCurve(ArpsDecline arps, std::optional<double> dmin) {
+  if (!IsPositiveFinite(arps.q0)) return ForecastError::kInvalidQ0;
+  if (!IsPositiveFinite(arps.a)) return ForecastError::kInvalidA;
+  if (!(std::isfinite(arps.b) && arps.b >= 0.0)) return ForecastError::kInvalidB;
+
+  ForecastCurve curve;
+  curve.arps_ = arps;
+  curve.switch_ = {kInf, 0.0, 0.0};
+  if (!dmin) return curve;
+
+  const double d = *dmin;
+  if (!IsPositiveFinite(d)) return ForecastError::kInvalidDmin;
+  const double w = std::fma(-arps.a, d, 1.0);  // 1 - a dmin, one rounding
+  if (!(w > 0.0)) return ForecastError::kDminNotBelowInitialDecline;
+  curve.dmin_ = d;
+
+  // b = 0 (or a b * dmin below the double range) gives t* = +infinity: the
+  // decline stays above dmin and the curve never switches.
+  const double tSwitch = w / (arps.b * d);
+  if (tSwitch == kInf) return curve;
+  curve.switch_.t = tSwitch;
+  curve.switch_.q = arps.q0 * std::exp(-(NegativeLogProduct(arps.a, d) / arps.b));
+  curve.switch_.np = ArpsCumulative(arps, tSwitch);
+  return curve;
+}
+
+double Rate(const ForecastCurve& curve, double t) {
+  if (const auto s = curve.switchPoint(); s && t >= s->t) {
+    return s->q * std::exp(-((t - s->t) * *curve.dmin()));
+  }
+  return ArpsRate(curve.arps(), t);
+}
+
+double NominalDecline(const ForecastCurve& curve, double t) {
+  if (const auto s = curve.switchPoint(); s && t >= s->t) return *curve.dmin();
+  const ArpsDecline& c = curve.arps();
+  if (ShapeOf(c.b) == Shape::kExponential) return 1.0 / c.a;
+  return 1.0 / (c.a + c.b * t);
+}
+
+double Cumulative(const ForecastCurve& curve, double t) {
+  if (const auto s = curve.switchPoint(); s && t >= s->t) {
+    const double dmin = *curve.dmin();
+    return s->np + (s->q * -std::expm1(-((t - s->t) * dmin))) / dmin;
+  }
+  return ArpsCumulative(curve.arps(), t);
+}
+
+double TimeToRate(const ForecastCurve& curve, double qLimit) {
+  if (std::isnan(qLimit)) return qLimit;
+  const ArpsDecline& c = curve.arps();
+  if (qLimit >= c.q0) return 0.0;
+  if (qLimit <= 0.0) return kInf;
+  if (const auto s = curve.switchPoint(); s && qLimit < s->q) {
+    return s->t + LogRatio(s->q, qLimit) / *curve.dmin();
+  }
+  return ArpsTimeToRate(c, qLimit, LogRatio(c.q0, qLimit));
+}
+
+Result<double> EndTime(const ForecastCurve& curve, const ForecastEnd& end) {
+  double tEnd = kInf;
+  if (end.qLimit) {
+    const double qLimit = *end.qLimit;
+    if (!IsPositiveFinite(qLimit)) return ForecastError::kInvalidLimit;
+    if (qLimit > curve.arps().q0) return ForecastError::kLimitAboveQ0;
+    tEnd = TimeToRate(curve, qLimit);
+  }
+  if (end.horizon) {
+    const double horizon = *end.horizon;
+    if (!(std::isfinite(horizon) && horizon >= 0.0)) return ForecastError::kInvalidHorizon;
+    tEnd = std::fmin(tEnd, horizon);
+  }
+  return tEnd;
+}
+
+Result<ReserveEstimate> Reserves(const ForecastCurve& curve, const ForecastEnd& end) {
+  const Result<double> tEnd = EndTime(curve, end);
+  if (!tEnd) return tEnd.error();
+  if (tEnd.value() == kInf && curve.arps().b >= 1.0 && !curve.switchPoint()) {
+    return ForecastError::kInfiniteEur;
+  }
+  const double eur = Cumulative(curve, tEnd.value());
+  if (!std::isfinite(eur)) return ForecastError::kEurOverflow;
+  return ReserveEstimate{tEnd.value(), eur};
+}
+
+}  // namespace declfit::forecast

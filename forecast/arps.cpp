@@ -163,7 +163,7 @@ Result<double> EndTime(const ForecastCurve& curve, const ForecastEnd& end) {
 Result<ReserveEstimate> Reserves(const ForecastCurve& curve, const ForecastEnd& end) {
   const Result<double> tEnd = EndTime(curve, end);
   if (!tEnd) return tEnd.error();
-  if (tEnd.value() == kInf && curve.arps().b >= 1.0 && !curve.switchPoint()) {
+  if (!end.qLimit && !end.horizon && curve.arps().b >= 1.0 && !curve.switchPoint()) {
     return ForecastError::kInfiniteEur;
   }
   const double eur = Cumulative(curve, tEnd.value());

@@ -152,8 +152,9 @@ Result<double> EndTime(const ForecastCurve& curve, const ForecastEnd& end);
 
 // The estimated ultimate recovery to the end of `end`: Np at EndTime (the
 // total volume when the forecast has no end). Errors: those of EndTime;
-// kInfiniteEur when the end is infinite and the curve is b >= 1 without a
-// switch; kEurOverflow when the volume is beyond the range of a double.
+// kInfiniteEur for b >= 1 without a switch, a limit or a horizon;
+// kEurOverflow when the volume is beyond the range of a double (a limit of a
+// b >= 1 curve whose time overflows included).
 Result<ReserveEstimate> Reserves(const ForecastCurve& curve, const ForecastEnd& end);
 
 }  // namespace declfit::forecast

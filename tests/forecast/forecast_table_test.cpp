@@ -1,0 +1,147 @@
+// Forecast tables: the time grid and its last row, the rows against the
+// curve, the volumes against the cumulatives, and the errors.
+#include "forecast/forecast_table.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/bits.h"
+
+namespace declfit::forecast {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct TableCase {
+  std::string name;
+  ArpsDecline arps;
+  std::optional<double> dmin;
+  ForecastEnd end;
+  double step;
+  std::vector<double> times;  // expected t of every row
+};
+
+// q0 = 1000, a = 8: the limit 5 is reached at 42.39 (b = 0), 210.27
+// (b = 0.5) and 1592 (b = 1).
+const TableCase kTableCases[] = {
+    {"horizon on the grid", {1000.0, 8.0, 0.5}, {}, {{}, 3.0}, 1.0, {0, 1, 2, 3}},
+    {"horizon off the grid", {1000.0, 8.0, 0.5}, {}, {{}, 2.5}, 1.0, {0, 1, 2, 2.5}},
+    {"limit ends it", {1000.0, 8.0, 0.0}, {}, {5.0, 100.0}, 10.0,
+     {0, 10, 20, 30, 40, 42.38653893238429}},
+    {"horizon before the limit", {1000.0, 8.0, 0.0}, {}, {5.0, 25.0}, 10.0, {0, 10, 20, 25}},
+    {"harmonic to its limit in years", {1000.0, 8.0, 1.0}, {}, {5.0, {}}, 400.0,
+     {0, 400, 800, 1200, 1592}},
+    {"step larger than the end", {1000.0, 8.0, 0.5}, {}, {{}, 0.5}, 1.0, {0, 0.5}},
+    {"end 0: one row", {1000.0, 8.0, 0.5}, {}, {1000.0, {}}, 1.0, {0}},
+    {"horizon 0: one row", {1000.0, 8.0, 0.5}, {}, {{}, 0.0}, 1.0, {0}},
+    // 3 * 0.1 rounds above 0.3: the grid has 0.1, 0.2, and the end 0.3.
+    {"decimal step, product above the end", {1000.0, 8.0, 0.5}, {}, {{}, 0.3}, 0.1,
+     {0, 0.1, 0.2, 0.3}},
+    // 3 * (0.7 / 3) rounds below 0.7: that grid time is a sliver before the
+    // end, and the end row replaces it.
+    {"grid time one ulp below the end", {1000.0, 8.0, 0.5}, {}, {{}, 0.7}, 0.7 / 3.0,
+     {0, 0.7 / 3.0, 2 * (0.7 / 3.0), 0.7}},
+    {"modified hyperbolic across the switch at 20", {1000.0, 8.0, 0.5}, 1.0 / 18.0,
+     {{}, 50.0}, 12.0, {0, 12, 24, 36, 48, 50}},
+};
+
+TEST(ForecastTable, Rows) {
+  for (const TableCase& c : kTableCases) {
+    SCOPED_TRACE(c.name);
+    const ForecastCurve curve = MakeForecastCurve(c.arps, c.dmin).value();
+    const Result<std::vector<ForecastRow>> table = ForecastTable(curve, c.end, c.step);
+    ASSERT_TRUE(table.ok()) << ErrorMessage(table.error());
+    const std::vector<ForecastRow>& rows = table.value();
+    ASSERT_EQ(c.times.size(), rows.size());
+    const ReserveEstimate reserves = Reserves(curve, c.end).value();
+    double previous = 0.0, sum = 0.0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      SCOPED_TRACE("row " + std::to_string(k));
+      const ForecastRow& row = rows[k];
+      // Grid rows at k * step exactly, the last at the end exactly.
+      const double t = k + 1 == rows.size() ? reserves.tEnd : k * c.step;
+      EXPECT_SAME_BITS(t, row.t);
+      EXPECT_NEAR(c.times[k], row.t, 1e-12 * row.t);
+      EXPECT_SAME_BITS(Rate(curve, t), row.rate);
+      EXPECT_SAME_BITS(Cumulative(curve, t), row.cumulative);
+      EXPECT_SAME_BITS(row.cumulative - previous, row.volume);
+      previous = row.cumulative;
+      sum += row.volume;
+    }
+    EXPECT_SAME_BITS(1000.0, rows.front().rate);
+    EXPECT_SAME_BITS(0.0, rows.front().volume);
+    EXPECT_SAME_BITS(0.0, rows.front().cumulative);
+    // The volumes add up to the last cumulative, which is the EUR.
+    EXPECT_SAME_BITS(rows.back().cumulative, sum);
+    EXPECT_SAME_BITS(reserves.eur, rows.back().cumulative);
+  }
+}
+
+TEST(ForecastTable, DefaultStepIsOne) {
+  const ForecastCurve curve = MakeForecastCurve({1000.0, 8.0, 0.5}).value();
+  const std::vector<ForecastRow> rows = ForecastTable(curve, {{}, 120.0}).value();
+  ASSERT_EQ(121u, rows.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_SAME_BITS(static_cast<double>(k), rows[k].t);
+}
+
+// A long table: the volumes still add up to the last cumulative to the bit.
+TEST(ForecastTable, VolumesAddUpOverManyRows) {
+  for (const double b : {0.0, 0.5, 1.0, 1.6}) {
+    SCOPED_TRACE(b);
+    const ForecastCurve curve = MakeForecastCurve({1234.5, 2.7, b}, 0.02).value();
+    const std::vector<ForecastRow> rows = ForecastTable(curve, {{}, 3650.0}, 0.3).value();
+    double sum = 0.0;
+    for (const ForecastRow& row : rows) sum += row.volume;
+    EXPECT_SAME_BITS(rows.back().cumulative, sum);
+  }
+}
+
+TEST(ForecastTable, RowLimit) {
+  const ForecastCurve curve = MakeForecastCurve({1000.0, 8.0, 0.5}).value();
+  const double most = static_cast<double>(kMaxForecastRows);
+  // ceil(end / step) + 1 rows: exactly the limit passes, one more fails.
+  const auto table = ForecastTable(curve, {{}, most - 1.0});
+  ASSERT_TRUE(table.ok());
+  EXPECT_EQ(kMaxForecastRows, table.value().size());
+  EXPECT_EQ(ForecastError::kTooManyRows, ForecastTable(curve, {{}, most - 0.5}).error());
+  // A tiny step against the end: no attempt to allocate 1e18 rows.
+  EXPECT_EQ(ForecastError::kTooManyRows, ForecastTable(curve, {{}, 100.0}, 1e-16).error());
+  EXPECT_EQ(ForecastError::kTooManyRows, ForecastTable(curve, {{}, 1e300}, 1.0).error());
+}
+
+TEST(ForecastTable, Errors) {
+  struct Case {
+    std::string name;
+    ArpsDecline arps;
+    ForecastEnd end;
+    double step;
+    ForecastError expected;
+  };
+  const Case cases[] = {
+      {"no limit, no horizon", {1000.0, 8.0, 0.5}, {}, 1.0, ForecastError::kTableWithoutEnd},
+      {"limit reached beyond the double range", {1e300, 8.0, 2.0}, {1e-300, {}}, 1.0,
+       ForecastError::kTableWithoutEnd},
+      {"step 0", {1000.0, 8.0, 0.5}, {{}, 10.0}, 0.0, ForecastError::kInvalidStep},
+      {"negative step", {1000.0, 8.0, 0.5}, {{}, 10.0}, -1.0, ForecastError::kInvalidStep},
+      {"infinite step", {1000.0, 8.0, 0.5}, {{}, 10.0}, kInf, ForecastError::kInvalidStep},
+      {"NaN step", {1000.0, 8.0, 0.5}, {{}, 10.0}, kNaN, ForecastError::kInvalidStep},
+      {"limit above q0", {1000.0, 8.0, 0.5}, {2000.0, {}}, 1.0, ForecastError::kLimitAboveQ0},
+      {"invalid limit", {1000.0, 8.0, 0.5}, {0.0, 10.0}, 1.0, ForecastError::kInvalidLimit},
+      {"invalid horizon", {1000.0, 8.0, 0.5}, {{}, -1.0}, 1.0, ForecastError::kInvalidHorizon},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ForecastCurve curve = MakeForecastCurve(c.arps).value();
+    const Result<std::vector<ForecastRow>> table = ForecastTable(curve, c.end, c.step);
+    ASSERT_FALSE(table.ok());
+    EXPECT_EQ(c.expected, table.error()) << ErrorMessage(table.error());
+  }
+}
+
+}  // namespace
+}  // namespace declfit::forecast

@@ -86,7 +86,10 @@ const CurveCase kCurveCases[] = {
     {"harmonic", 1000.0, 8.0, 1.0, {}},
     {"b=1.2", 40.0, 3.0, 1.2, {}},
     {"b=2", 1000.0, 8.0, 2.0, {}},
-    // t* = (1/dmin - a) / b: 20, 106.7 and 792 months.
+    // t* = (1/dmin - a) / b: 30.9, 20, 106.7 and 792 months. The first has
+    // a dmin = 0.9657, where 1 - a dmin cancels: the rounding of the product
+    // 8.7 * 0.111, divided by b = 0.01, would cost q* some 40 ulps.
+    {"modified b=0.01, switch at 30.9", 1000.0, 8.7, 0.01, 0.111},
     {"modified b=0.5, switch at 20", 1000.0, 8.0, 0.5, 1.0 / 18.0},
     {"modified b=0.9, switch at 106.7", 1000.0, 8.0, 0.9, 0.01},
     {"modified b=1.5, switch at 792", 1000.0, 8.0, 1.5, 0.0008},
@@ -165,7 +168,8 @@ TEST(ArpsCurve, SwitchToTerminalDecline) {
     EXPECT_LE(UlpsFrom(s.np, Cumulative(curve, before)), 4.0);
     EXPECT_LE(UlpsFrom(dmin, NominalDecline(curve, before)), 4.0);
     EXPECT_GT(NominalDecline(curve, 0.5 * s.t), dmin);
-    EXPECT_LE(UlpsFrom(s.t, TimeToRate(curve, s.q)), 4.0);
+    // The rounding of q alone moves the time by about ulp(q) / (q dmin).
+    EXPECT_NEAR(s.t, TimeToRate(curve, s.q), 1e-15 * s.t + 4e-16 / dmin);
 
     // After it: exponential at dmin from the switch point.
     const double later = s.t + 30.0;
@@ -173,7 +177,7 @@ TEST(ArpsCurve, SwitchToTerminalDecline) {
     EXPECT_LE(UlpsFrom(s.q * std::exp(-30.0L * dmin), Rate(curve, later)), 8.0);
     EXPECT_LE(UlpsFrom(s.np + s.q * -std::expm1(-30.0L * dmin) / dmin, Cumulative(curve, later)),
               4.0);
-    EXPECT_LE(UlpsFrom(later, TimeToRate(curve, Rate(curve, later))), 4.0);
+    EXPECT_NEAR(later, TimeToRate(curve, Rate(curve, later)), 1e-15 * later + 4e-16 / dmin);
   }
 }
 

@@ -42,10 +42,10 @@ const TableCase kTableCases[] = {
     // 3 * 0.1 rounds above 0.3: the grid has 0.1, 0.2, and the end 0.3.
     {"decimal step, product above the end", {1000.0, 8.0, 0.5}, {}, {{}, 0.3}, 0.1,
      {0, 0.1, 0.2, 0.3}},
-    // 3 * (0.7 / 3) rounds below 0.7: that grid time is a sliver before the
+    // 3 * (0.9 / 3) rounds below 0.9: that grid time is a sliver before the
     // end, and the end row replaces it.
-    {"grid time one ulp below the end", {1000.0, 8.0, 0.5}, {}, {{}, 0.7}, 0.7 / 3.0,
-     {0, 0.7 / 3.0, 2 * (0.7 / 3.0), 0.7}},
+    {"grid time one ulp below the end", {1000.0, 8.0, 0.5}, {}, {{}, 0.9}, 0.9 / 3.0,
+     {0, 0.9 / 3.0, 2 * (0.9 / 3.0), 0.9}},
     {"modified hyperbolic across the switch at 20", {1000.0, 8.0, 0.5}, 1.0 / 18.0,
      {{}, 50.0}, 12.0, {0, 12, 24, 36, 48, 50}},
 };
@@ -80,6 +80,12 @@ TEST(ForecastTable, Rows) {
     EXPECT_SAME_BITS(rows.back().cumulative, sum);
     EXPECT_SAME_BITS(reserves.eur, rows.back().cumulative);
   }
+}
+
+// The grid products that the cases above rely on.
+TEST(ForecastTable, RoundingOfTheGridCases) {
+  EXPECT_GT(3 * 0.1, 0.3);
+  EXPECT_LT(3 * (0.9 / 3.0), 0.9);
 }
 
 TEST(ForecastTable, DefaultStepIsOne) {

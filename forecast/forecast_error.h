@@ -37,7 +37,8 @@ enum class ForecastError {
   // The horizon is given and is negative, infinite or NaN.
   // "the horizon must be finite and not negative"
   kInvalidHorizon,
-  // b >= 1, no dmin, no limit and no horizon: the volume grows without bound.
+  // b >= 1 without a switch to dmin, a limit or a horizon: the volume grows
+  // without bound.
   // "the EUR is infinite: b >= 1 with no limit, horizon or dmin"
   kInfiniteEur,
   // The volume to the end is finite but beyond the largest double (huge q0 * a,

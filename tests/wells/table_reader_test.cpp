@@ -91,6 +91,8 @@ std::vector<ReaderCase> ReaderCases() {
       {"quote not closed after an escape", "x\n\n\"y\nz\"\"", ',', {{1, {U("x")}}},
        std::string("line 3") + kNotClosed},
       {"second field not closed", "a,\"b", ',', {}, std::string("line 1") + kNotClosed},
+      {"quote opened on a later line of the record", "a,\"b\nc\",\"d\ne", ',', {},
+       std::string("line 2") + kNotClosed},
       {"lone quote", "\"", ',', {}, std::string("line 1") + kNotClosed},
   };
 }

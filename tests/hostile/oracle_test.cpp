@@ -20,6 +20,7 @@
 
 #include "support/oracles.h"
 #include "support/reference_reader.h"
+#include "support/table_oracles.h"
 
 namespace declfit {
 namespace {
@@ -132,6 +133,10 @@ TEST(FuzzInputs, NumberScannerAgreesWithStrtod) {
 
 TEST(FuzzInputs, ModelNumberAgreesWithTheReference) {
   Replay("model_number", oracles::CheckModelNumber);
+}
+
+TEST(FuzzInputs, TableReaderAgreesWithTheReference) {
+  Replay("table", oracles::CheckTableReader);
 }
 
 }  // namespace

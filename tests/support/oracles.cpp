@@ -35,22 +35,6 @@ using testing::HexFloat;
 // the reference does, NaN sign included (they never make a NaN).
 bool SameBits(double a, double b) { return Bits(a) == Bits(b); }
 
-// Text for a message: printable ASCII as it is, other bytes as \xNN, cut
-// after 200 bytes.
-std::string Printable(std::string_view text) {
-  std::string out = "'";
-  for (const char c : text.substr(0, 200)) {
-    if (c >= ' ' && c <= '~' && c != '\\') {
-      out += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
-      out += escaped;
-    }
-  }
-  return out + (text.size() > 200 ? "'..." : "'");
-}
-
 [[noreturn]] void Fail(const char* what) {
   std::perror(what);
   std::abort();
@@ -123,6 +107,20 @@ std::string CheckScan(const char* first, const char* last) {
 }
 
 }  // namespace
+
+std::string Printable(std::string_view text) {
+  std::string out = "'";
+  for (const char c : text.substr(0, 200)) {
+    if (c >= ' ' && c <= '~' && c != '\\') {
+      out += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+      out += escaped;
+    }
+  }
+  return out + (text.size() > 200 ? "'..." : "'");
+}
 
 int FuzzVerdict(const std::string& error) {
   if (error.empty()) return 0;

@@ -24,6 +24,10 @@ inline std::string Repeat(std::string_view text, int times) {
   return out;
 }
 
+// Text for a message: printable ASCII as it is, other bytes as \xNN, cut
+// after 200 bytes.
+std::string Printable(std::string_view text);
+
 // The verdict of a fuzz target on one input: an empty `error` passes; any
 // other is printed to standard error and ends the run with abort(), which
 // libFuzzer reports and keeps the input of.

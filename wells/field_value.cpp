@@ -1,0 +1,254 @@
+#include "wells/field_value.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "app/number_syntax.h"
+
+namespace declfit::wells {
+namespace {
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view TrimSpace(std::string_view text) {
+  while (!text.empty() && IsDataSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsDataSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The value of [first, last) when it is exactly one number.
+std::optional<double> WholeNumber(const char* first, const char* last) {
+  double value = 0.0;
+  if (ScanNumber(first, last, &value) != last) return std::nullopt;
+  return value;
+}
+
+// The date of the given fields when they name a valid one.
+std::optional<CalendarDate> ValidDate(int year, int month, int day, bool hasDay) {
+  // chrono's month and day keep only 8 bits: range them first.
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year{year},
+                                         std::chrono::month{static_cast<unsigned>(month)},
+                                         std::chrono::day{static_cast<unsigned>(day)}};
+  if (!date.ok()) return std::nullopt;
+  return CalendarDate{year, month, day, hasDay};
+}
+
+// Reads `min` to `max` digits at text[*i], as many as there are, into *value.
+bool ReadDigits(std::string_view text, std::size_t* i, int min, int max, int* value) {
+  int count = 0;
+  int number = 0;
+  for (; count < max && *i < text.size() && IsDigit(text[*i]); ++count, ++*i) {
+    number = number * 10 + (text[*i] - '0');
+  }
+  *value = number;
+  return count >= min;
+}
+
+// The month (1 to 12) of an English three-letter abbreviation in any case.
+int MonthOfName(std::string_view name) {
+  static constexpr char kNames[] = "janfebmaraprmayjunjulaugsepoctnovdec";
+  if (name.size() != 3) return 0;
+  char lower[3];
+  for (int k = 0; k < 3; ++k) {
+    const char c = name[static_cast<std::size_t>(k)];
+    lower[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  for (int month = 1; month <= 12; ++month) {
+    if (std::memcmp(lower, kNames + 3 * (month - 1), 3) == 0) return month;
+  }
+  return 0;
+}
+
+// The three automatic forms: YYYY-MM-DD, YYYY-MM and YYYYMM.
+std::optional<CalendarDate> ParseAutomaticDate(std::string_view text) {
+  const auto digitsAt = [&](std::initializer_list<std::size_t> positions) {
+    for (const std::size_t k : positions) {
+      if (!IsDigit(text[k])) return false;
+    }
+    return true;
+  };
+  const auto number = [&](std::size_t from, std::size_t count) {
+    int value = 0;
+    for (std::size_t k = from; k < from + count; ++k) value = value * 10 + (text[k] - '0');
+    return value;
+  };
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-' && digitsAt({0, 1, 2, 3, 5, 6, 8, 9})) {
+    return ValidDate(number(0, 4), number(5, 2), number(8, 2), true);
+  }
+  if (text.size() == 7 && text[4] == '-' && digitsAt({0, 1, 2, 3, 5, 6})) {
+    return ValidDate(number(0, 4), number(5, 2), 1, false);
+  }
+  if (text.size() == 6 && digitsAt({0, 1, 2, 3, 4, 5})) {
+    return ValidDate(number(0, 4), number(4, 2), 1, false);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> ParseTableNumber(const TableField& field) {
+  const std::string_view text = TrimSpace(field.text);
+  const char* const first = text.data();
+  const char* const last = first + text.size();
+  if (!field.quoted || text.find(',') == std::string_view::npos) return WholeNumber(first, last);
+
+  // A quoted field with a comma. Step 1: the commas among the integer digits
+  // must group them in threes (the first group one to three digits). A comma
+  // elsewhere is left in place for the scanner to refuse.
+  const char* p = first;
+  if (p != last && (*p == '+' || *p == '-')) ++p;
+  const char* const integer = p;
+  int group = 0;  // digits since the last comma
+  bool grouped = false;
+  for (; p != last && (IsDigit(*p) || *p == ','); ++p) {
+    if (*p != ',') {
+      ++group;
+      continue;
+    }
+    if (group == 0 || group > 3 || (grouped && group != 3)) return std::nullopt;
+    grouped = true;
+    group = 0;
+  }
+  if (grouped && group != 3) return std::nullopt;
+
+  // Step 2: the text without those commas, in a buffer on the stack unless
+  // it is very long, scanned as a whole.
+  char small[64];
+  std::string large;
+  char* out = small;
+  if (text.size() > sizeof small) {
+    large.resize(text.size());
+    out = large.data();
+  }
+  char* end = std::copy(first, integer, out);
+  for (const char* c = integer; c != p; ++c) {
+    if (*c != ',') *end++ = *c;
+  }
+  end = std::copy(p, last, end);
+  return WholeNumber(out, end);
+}
+
+std::optional<DateFormat> DateFormat::Parse(std::string_view pattern, std::string& error) {
+  const auto fail = [&](const std::string& reason) {
+    error = "date format \"" + std::string(pattern) + "\": " + reason;
+    return std::nullopt;
+  };
+  DateFormat format;
+  bool haveYear = false;
+  bool haveMonth = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      format.items_.push_back({Step::kLiteral, pattern[i]});
+      continue;
+    }
+    if (++i == pattern.size()) return fail("a lone % at the end");
+    bool* seen = nullptr;
+    const char* field = "";
+    Step step = Step::kLiteral;
+    switch (pattern[i]) {
+      case '%':
+        format.items_.push_back({Step::kLiteral, '%'});
+        continue;
+      case 'Y':
+      case 'y':
+        step = pattern[i] == 'Y' ? Step::kYear4 : Step::kYear2;
+        seen = &haveYear;
+        field = "year";
+        break;
+      case 'm':
+      case 'b':
+        step = pattern[i] == 'm' ? Step::kMonth : Step::kMonthName;
+        seen = &haveMonth;
+        field = "month";
+        break;
+      case 'd':
+        step = Step::kDay;
+        seen = &format.hasDay_;
+        field = "day";
+        break;
+      default:
+        return fail(std::string("unknown directive %") + pattern[i]);
+    }
+    if (*seen) return fail(std::string("the ") + field + " is given twice");
+    *seen = true;
+    format.items_.push_back({step, '\0'});
+  }
+  if (!haveYear) return fail("no year (%Y or %y)");
+  if (!haveMonth) return fail("no month (%m or %b)");
+  return format;
+}
+
+std::optional<CalendarDate> DateFormat::Match(std::string_view text) const {
+  text = TrimSpace(text);
+  std::size_t i = 0;
+  int year = 0;
+  int month = 0;
+  int day = 1;
+  for (const Item& item : items_) {
+    bool matched = true;
+    switch (item.step) {
+      case Step::kLiteral:
+        matched = i < text.size() && text[i] == item.literal;
+        ++i;
+        break;
+      case Step::kYear4:
+        matched = ReadDigits(text, &i, 4, 4, &year);
+        break;
+      case Step::kYear2:
+        matched = ReadDigits(text, &i, 2, 2, &year);
+        year += year >= 69 ? 1900 : 2000;
+        break;
+      case Step::kMonth:
+        matched = ReadDigits(text, &i, 1, 2, &month);
+        break;
+      case Step::kMonthName:
+        month = MonthOfName(text.substr(i, 3));
+        matched = month != 0;
+        i += 3;
+        break;
+      case Step::kDay:
+        matched = ReadDigits(text, &i, 1, 2, &day);
+        break;
+    }
+    if (!matched) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  return ValidDate(year, month, day, hasDay_);
+}
+
+std::optional<CalendarDate> ParseDate(std::string_view text, const DateFormat* format) {
+  if (format != nullptr) return format->Match(text);
+  return ParseAutomaticDate(TrimSpace(text));
+}
+
+int DaysInMonth(int year, int month) {
+  const std::chrono::year_month_day_last last{
+      std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
+      std::chrono::last};
+  return static_cast<int>(static_cast<unsigned>(last.day()));
+}
+
+std::int64_t DaysSinceEpoch(CalendarDate date) {
+  const std::chrono::sys_days day{std::chrono::year{date.year} /
+                                  std::chrono::month{static_cast<unsigned>(date.month)} /
+                                  std::chrono::day{static_cast<unsigned>(date.day)}};
+  return day.time_since_epoch().count();
+}
+
+CalendarDate DateFromDays(std::int64_t days) {
+  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days}}};
+  return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())), true};
+}
+
+std::string FormatDate(CalendarDate date) {
+  char text[40];
+  const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month,
+                                   date.day);
+  return {text, static_cast<std::size_t>(length)};
+}
+
+}  // namespace declfit::wells

@@ -1,0 +1,323 @@
+#include "batch/batch_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <system_error>
+
+#include "app/number_syntax.h"
+
+namespace declfit::batch {
+namespace {
+
+constexpr std::string_view kUsage = R"(Usage: declfit-batch [OPTION]... FILE...
+Fits decline curves to many wells: two-column files (one well each), or
+production tables of many wells with --well. FILE - is standard input.
+
+Tables:
+  --well COL             the column of the well identifier; makes FILEs tables
+  --date COL             dates: YYYY-MM-DD, YYYY-MM or YYYYMM, or --date-format
+  --date-format FMT      strftime-style pattern with %Y %m %d %b %y, e.g. %d-%b-%y
+  --time COL             plain times, already in the time unit
+  --rate COL             rates per day
+  --volume COL           volumes of the row's period (a day or a month)
+  --on-days COL          days on production: rate = volume / days
+  --on-hours COL         hours on production: rate = volume * 24 / hours
+  --delimiter D          , (default), ';', tab, or any single character
+  --grouped              each well's rows are contiguous: stream the table
+Preparation:
+  --keep-nonpositive     keep rates that are zero or negative
+  --all-points           fit from the first point, not from the peak rate
+  --time-unit U          years (default), months or days
+  --min-points N         skip wells with fewer points to fit (default 5)
+Fit:
+  --model M              exponential, hyperbolic, harmonic (exp, hyp, har),
+                         all, or best by AICc (default)
+  --b-max B              upper bound of b (default 2)
+  --loss L               linear (default), soft_l1, huber or cauchy
+  --loss-scale S         robust loss scale, a fraction of the peak rate (0.05)
+Forecast:
+  --limit QL             economic limit rate, per day
+  --horizon T            forecast horizon, in the time unit
+  --dmin D               terminal decline, nominal per time unit
+  --dmin-effective P     terminal decline, tangent-effective fraction per year
+  --forecast-file F      write every well's forecast table to F
+  --plot-dir DIR         write one SVG plot per well into DIR (gnuplot)
+Output:
+  -o, --output FILE      write the results to FILE, not standard output
+  --format F             csv (default) or jsonl
+  -j, --jobs N           threads (default: every processor available)
+  --shard K/N            fit only the wells whose identifier hashes to K of N
+  --quiet                no progress on standard error
+  -h, --help             this text
+  --version              the version
+
+Exit status: 0 every well fitted; 3 some well failed or was skipped;
+1 wrong usage, unreadable input or a malformed table.
+)";
+
+std::optional<long long> ParseInteger(std::string_view text) {
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+struct Parser {
+  ParsedCommandLine& result;
+  BatchOptions& o;
+
+  bool Fail(std::string message) {
+    result.action = ParsedCommandLine::Action::kError;
+    result.error = std::move(message);
+    return false;
+  }
+
+  bool Number(std::string_view name, std::string_view value, double& out, bool allowZero) {
+    const std::optional<double> v = ParseNumberArgument(value);
+    if (!v || *v < 0.0 || (*v == 0.0 && !allowZero)) {
+      return Fail("--" + std::string(name) + " needs a " + (allowZero ? "non-negative" : "positive") +
+                  " number, not '" + std::string(value) + "'");
+    }
+    out = *v;
+    return true;
+  }
+
+  bool Count(std::string_view name, std::string_view value, int& out) {
+    const std::optional<long long> v = ParseInteger(value);
+    if (!v || *v < 1 || *v > 1'000'000) {
+      return Fail("--" + std::string(name) + " needs a whole number from 1, not '" + std::string(value) + "'");
+    }
+    out = static_cast<int>(*v);
+    return true;
+  }
+
+  bool Column(std::string_view name, std::string_view value, std::string& out) {
+    if (value.empty()) return Fail("--" + std::string(name) + " needs a column name");
+    out = value;
+    return true;
+  }
+
+  // Applies one option with its value (empty for a flag).
+  bool Apply(std::string_view name, std::string_view value) {
+    wells::TableLayout& t = o.layout;
+    if (name == "well") return Column(name, value, t.well);
+    if (name == "date") return Column(name, value, t.date);
+    if (name == "time") return Column(name, value, t.time);
+    if (name == "rate") return Column(name, value, t.rate);
+    if (name == "volume") return Column(name, value, t.volume);
+    if (name == "on-days") return Column(name, value, t.onDays);
+    if (name == "on-hours") return Column(name, value, t.onHours);
+    if (name == "date-format") {
+      std::string error;
+      t.dateFormat = wells::DateFormat::Parse(value, error);
+      return t.dateFormat ? true : Fail(error);
+    }
+    if (name == "delimiter") {
+      if (value == "tab" || value == "\\t") {
+        t.delimiter = '\t';
+      } else if (value.size() == 1 && wells::IsTableDelimiter(value[0])) {
+        t.delimiter = value[0];
+      } else {
+        return Fail("--delimiter needs one character other than a quote or a line end, or 'tab'; not '" +
+                    std::string(value) + "'");
+      }
+      return true;
+    }
+    if (name == "grouped") return o.grouped = true;
+    if (name == "keep-nonpositive") return o.prepare.keepNonpositive = true;
+    if (name == "all-points") return o.prepare.allPoints = true;
+    if (name == "time-unit") {
+      const auto unit = wells::TimeUnitFromName(value);
+      if (!unit) return Fail("--time-unit needs years, months or days, not '" + std::string(value) + "'");
+      o.prepare.unit = *unit;
+      return true;
+    }
+    if (name == "min-points") return Count(name, value, o.prepare.minPoints);
+    if (name == "model") {
+      const auto model = ModelChoiceFromName(value);
+      if (!model) {
+        return Fail("--model needs exponential, hyperbolic, harmonic, exp, hyp, har, all or best, not '" +
+                    std::string(value) + "'");
+      }
+      o.model = *model;
+      return true;
+    }
+    if (name == "b-max") return Number(name, value, o.fit.bMax, false);
+    if (name == "loss") {
+      for (const robust::Loss loss : {robust::Loss::kLinear, robust::Loss::kSoftL1, robust::Loss::kHuber,
+                                      robust::Loss::kCauchy}) {
+        if (value == robust::LossName(loss)) {
+          o.fit.loss = loss;
+          return true;
+        }
+      }
+      return Fail("--loss needs linear, soft_l1, huber or cauchy, not '" + std::string(value) + "'");
+    }
+    if (name == "loss-scale") return Number(name, value, o.fit.lossScale, false);
+    if (name == "limit") return Number(name, value, o.forecast.limit.emplace(), false);
+    if (name == "horizon") return Number(name, value, o.forecast.horizon.emplace(), true);
+    if (name == "dmin" || name == "dmin-effective") {
+      TerminalDecline& d = o.forecast.dmin.emplace();
+      d.effectivePerYear = name == "dmin-effective";
+      if (!Number(name, value, d.value, false)) return false;
+      if (d.effectivePerYear && d.value >= 1.0) {
+        return Fail("--dmin-effective needs a fraction below 1, not '" + std::string(value) + "'");
+      }
+      return true;
+    }
+    if (name == "forecast-file") return Column(name, value, o.forecast.forecastFile);
+    if (name == "plot-dir") return Column(name, value, o.forecast.plotDir);
+    if (name == "output") return Column(name, value, o.output);
+    if (name == "format") {
+      if (value == "csv") {
+        o.format = OutputFormat::kCsv;
+      } else if (value == "jsonl") {
+        o.format = OutputFormat::kJsonLines;
+      } else {
+        return Fail("--format needs csv or jsonl, not '" + std::string(value) + "'");
+      }
+      return true;
+    }
+    if (name == "jobs") return Count(name, value, o.threads);
+    if (name == "quiet") return o.quiet = true;
+    if (name == "shard") {
+      const std::size_t slash = value.find('/');
+      const auto k = ParseInteger(value.substr(0, slash));
+      const auto n = slash == std::string_view::npos ? std::nullopt : ParseInteger(value.substr(slash + 1));
+      if (!k || !n || *n < 1 || *k < 1 || *k > *n || *n > 1'000'000) {
+        return Fail("--shard needs K/N with 1 <= K <= N, not '" + std::string(value) + "'");
+      }
+      o.shard = static_cast<int>(*k);
+      o.shards = static_cast<int>(*n);
+      return true;
+    }
+    return Fail("unknown option --" + std::string(name));  // not reached: names are checked first
+  }
+
+  // The rules between options, checked once all are read.
+  bool Check() {
+    const wells::TableLayout& t = o.layout;
+    o.tables = !t.well.empty();
+    if (o.inputs.empty()) return Fail("no input: name the files to read, or - for standard input");
+    const ForecastOptions& f = o.forecast;
+    if ((!f.forecastFile.empty() || !f.plotDir.empty()) && !f.limit && !f.horizon) {
+      return Fail("--forecast-file and --plot-dir need an end: --limit QL or --horizon T");
+    }
+    if (!o.tables) {
+      if (!t.date.empty() || !t.time.empty() || !t.rate.empty() || !t.volume.empty() ||
+          !t.onDays.empty() || !t.onHours.empty() || t.dateFormat || o.grouped) {
+        return Fail("the table options need --well COL (without it, each file is a two-column well)");
+      }
+      return true;
+    }
+    if (t.date.empty() == t.time.empty()) return Fail("a table needs one time column: --date COL or --time COL");
+    if (t.rate.empty() == t.volume.empty()) return Fail("a table needs one amount column: --rate COL or --volume COL");
+    if (!t.onDays.empty() && !t.onHours.empty()) return Fail("give --on-days or --on-hours, not both");
+    if ((!t.onDays.empty() || !t.onHours.empty()) && t.volume.empty()) {
+      return Fail("--on-days and --on-hours go with --volume");
+    }
+    if (t.dateFormat && t.date.empty()) return Fail("--date-format goes with --date");
+    if (!t.volume.empty() && !t.time.empty() && t.onDays.empty() && t.onHours.empty()) {
+      return Fail("--volume with --time needs --on-days or --on-hours: plain times have no calendar period");
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+std::string_view BatchUsage() { return kUsage; }
+
+std::optional<robust::ModelChoice> ModelChoiceFromName(std::string_view name) {
+  using robust::ModelChoice;
+  if (name == "exponential" || name == "exp") return ModelChoice::kExponential;
+  if (name == "hyperbolic" || name == "hyp") return ModelChoice::kHyperbolic;
+  if (name == "harmonic" || name == "har") return ModelChoice::kHarmonic;
+  if (name == "all") return ModelChoice::kAll;
+  if (name == "best") return ModelChoice::kBest;
+  return std::nullopt;
+}
+
+std::optional<double> ParseNumberArgument(std::string_view text) {
+  double value = 0.0;
+  const char* const end = text.data() + text.size();
+  if (ScanNumber(text.data(), end, &value) != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
+  ParsedCommandLine result;
+  BatchOptions& o = result.options;
+  Parser parser{result, o};
+  // The long options; the flags take no value, all others one.
+  constexpr std::string_view kFlags[] = {"grouped", "keep-nonpositive", "all-points", "quiet"};
+  constexpr std::string_view kValued[] = {
+      "well",  "date",       "date-format", "time",  "rate",           "volume",
+      "on-days", "on-hours", "delimiter",   "time-unit", "min-points", "model",
+      "b-max", "loss",       "loss-scale",  "limit", "horizon",        "dmin",
+      "dmin-effective", "forecast-file", "plot-dir", "output", "format", "jobs", "shard"};
+  const auto known = [](const auto& names, std::string_view name) {
+    for (const std::string_view n : names) {
+      if (n == name) return true;
+    }
+    return false;
+  };
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      o.inputs.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      result.action = ParsedCommandLine::Action::kHelp;
+      return result;
+    }
+    if (arg == "--version") {
+      result.action = ParsedCommandLine::Action::kVersion;
+      return result;
+    }
+    std::string name;
+    std::optional<std::string_view> value;
+    if (arg.starts_with("--")) {
+      const std::size_t eq = arg.find('=');
+      name = arg.substr(2, eq == std::string_view::npos ? std::string_view::npos : eq - 2);
+      if (eq != std::string_view::npos) value = arg.substr(eq + 1);
+    } else if (arg[1] == 'o' || arg[1] == 'j') {
+      name = arg[1] == 'o' ? "output" : "jobs";
+      if (arg.size() > 2) value = arg.substr(2);
+    } else {
+      parser.Fail("unknown option " + std::string(arg));
+      return result;
+    }
+    if (!known(kFlags, name) && !known(kValued, name)) {
+      parser.Fail("unknown option " + std::string(arg.substr(0, arg.find('='))));
+      return result;
+    }
+    if (known(kFlags, name)) {
+      if (value) {
+        parser.Fail("--" + name + " takes no value");
+        return result;
+      }
+      if (!parser.Apply(name, {})) return result;
+      continue;
+    }
+    if (!value) {
+      if (i + 1 >= argc) {
+        parser.Fail("--" + name + " needs a value");
+        return result;
+      }
+      value = argv[++i];
+    }
+    if (!parser.Apply(name, *value)) return result;
+  }
+  if (parser.Check()) result.action = ParsedCommandLine::Action::kRun;
+  return result;
+}
+
+}  // namespace declfit::batch

@@ -1,0 +1,68 @@
+// The command line of declfit-batch.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/row_writer.h"
+#include "robust/decline_fit.h"
+#include "wells/prepare.h"
+#include "wells/table_wells.h"
+
+namespace declfit::batch {
+
+// The terminal decline of forecasts: nominal per time unit, or a
+// tangent-effective fraction per year.
+struct TerminalDecline {
+  double value = 0.0;
+  bool effectivePerYear = false;
+};
+
+struct ForecastOptions {
+  std::optional<double> limit;    // rate per day
+  std::optional<double> horizon;  // in the time unit
+  std::optional<TerminalDecline> dmin;
+  std::string forecastFile;       // every well's forecast table; empty: none
+  std::string plotDir;            // one SVG per well; empty: none
+};
+
+struct BatchOptions {
+  std::vector<std::string> inputs;  // "-" is standard input
+  bool tables = false;              // --well given: inputs are delimited tables
+  wells::TableLayout layout;
+  bool grouped = false;
+  wells::PrepareOptions prepare;
+  robust::ModelChoice model = robust::ModelChoice::kBest;
+  robust::FitOptions fit;
+  std::string output;  // empty: standard output
+  OutputFormat format = OutputFormat::kCsv;
+  int threads = 0;     // 0: every processor available
+  bool quiet = false;
+  int shard = 0;       // 1 to shards; 0 with shards 0: no sharding
+  int shards = 0;
+  ForecastOptions forecast;
+};
+
+// What the command line asks for.
+struct ParsedCommandLine {
+  enum class Action { kRun, kHelp, kVersion, kError } action = Action::kError;
+  BatchOptions options;
+  std::string error;  // for kError: one line, without the program's name
+};
+
+ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv);
+
+// The text of --help.
+std::string_view BatchUsage();
+
+// Model names: exponential, hyperbolic, harmonic and their short forms exp,
+// hyp and har; all and best. Shared with declfit-forecast, which takes the
+// three curves only.
+std::optional<robust::ModelChoice> ModelChoiceFromName(std::string_view name);
+
+// A whole argument as a finite double in the data file's number syntax.
+std::optional<double> ParseNumberArgument(std::string_view text);
+
+}  // namespace declfit::batch

@@ -1,0 +1,21 @@
+// The run of declfit-batch: inputs to wells, wells to rows, rows out.
+#pragma once
+
+#include "batch/batch_options.h"
+
+namespace declfit::batch {
+
+// Exit statuses of declfit-batch.
+inline constexpr int kBatchOk = 0;          // every well fitted
+inline constexpr int kBatchError = 1;       // wrong usage, unreadable input, a malformed table,
+                                            // a write error
+inline constexpr int kBatchNotAllOk = 3;    // some well failed or was skipped
+
+// Runs the batch; messages go to standard error, prefixed "declfit-batch: ".
+// Returns the exit status.
+int RunBatch(const BatchOptions& options);
+
+// The processors this process may run on (at least 1).
+int AvailableProcessors();
+
+}  // namespace declfit::batch

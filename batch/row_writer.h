@@ -1,0 +1,52 @@
+// Rows of results as CSV or JSON Lines: the one way the field tools write
+// their tables.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace declfit::batch {
+
+enum class OutputFormat { kCsv, kJsonLines };
+
+// One value of a row. A number that is not finite is written as an empty
+// field (CSV) or null (JSON), like a value that does not exist.
+struct Cell {
+  enum class Kind { kEmpty, kText, kNumber, kInteger };
+  Kind kind = Kind::kEmpty;
+  std::string_view text;
+  double number = 0.0;
+  std::int64_t integer = 0;
+
+  static Cell Empty() { return {}; }
+  static Cell Text(std::string_view t) { return {Kind::kText, t, 0.0, 0}; }
+  static Cell Number(double v) { return {Kind::kNumber, {}, v, 0}; }
+  static Cell Integer(std::int64_t v) { return {Kind::kInteger, {}, 0.0, v}; }
+};
+
+// Appends the shortest decimal text that reads back to the same double
+// ("0.1", "1e+300", "-0"); nothing for a value that is not finite.
+void AppendNumber(std::string& out, double value);
+
+class RowWriter {
+ public:
+  RowWriter(OutputFormat format, std::vector<std::string> columns);
+
+  // The header line of a CSV table, LF included; empty for JSON Lines.
+  std::string Header() const;
+
+  // Appends one row: a CSV line, or a JSON object keyed by the column
+  // names, LF included. `cells` holds one cell per column.
+  void AppendRow(std::string& out, std::span<const Cell> cells) const;
+
+  const std::vector<std::string>& columns() const { return columns_; }
+
+ private:
+  OutputFormat format_;
+  std::vector<std::string> columns_;
+};
+
+}  // namespace declfit::batch

@@ -1,0 +1,285 @@
+#include "batch/well_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "forecast/arps.h"
+#include "forecast/decline_rates.h"
+#include "forecast/forecast_table.h"
+#include "wells/field_value.h"
+#include "wells/prepare.h"
+
+namespace declfit::batch {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDaysPerYear = 365.25;
+
+constexpr std::string_view kBaseColumns[] = {
+    "well", "model", "status", "reason", "n_points", "first_date", "last_date", "q0", "a", "b",
+    "di_nominal", "sse", "rmse", "r2", "aicc", "se_q0", "se_a", "se_b", "b_at_bound",
+    // What was used and what was dropped.
+    "time_unit", "loss", "n_rows", "n_missing", "n_shut_in", "n_nonpositive", "n_before_peak",
+    "iterations"};
+// Volumes are in the rate's unit times days; decline rates per year.
+constexpr std::string_view kForecastColumns[] = {
+    "t_limit", "eur", "np_fitted", "np_history", "remaining", "di_tangent_effective",
+    "di_secant_effective"};
+constexpr std::string_view kForecastFileColumns[] = {"well",   "model",  "date",      "t",
+                                                     "rate", "volume", "cumulative"};
+
+template <typename Names>
+std::vector<std::string> Strings(const Names& names) {
+  return {std::begin(names), std::end(names)};
+}
+
+std::string_view StatusName(robust::FitStatus status) {
+  return status == robust::FitStatus::kOk ? "ok" : "failed";
+}
+
+std::string_view BoundName(robust::BoundHit bound) {
+  switch (bound) {
+    case robust::BoundHit::kLower:
+      return "lower";
+    case robust::BoundHit::kUpper:
+      return "upper";
+    case robust::BoundHit::kNone:
+      break;
+  }
+  return "";
+}
+
+// A time as the output shows it: a date, or the time value.
+std::string TimeText(const wells::Well& well, double time) {
+  if (well.hasDates) return wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(time)));
+  std::string text;
+  AppendNumber(text, time);
+  return text;
+}
+
+void AppendNote(std::string& reason, std::string_view note) {
+  if (!reason.empty()) reason += "; ";
+  reason += note;
+}
+
+// The forecast values of one fitted curve, volumes in the rate's unit times
+// days.
+struct ForecastValues {
+  double tLimit = kNaN, eur = kNaN, npFitted = kNaN, npHistory = kNaN, remaining = kNaN;
+  double tangent = kNaN, secant = kNaN;
+};
+
+// The volume produced over the fitted points: their volumes when the input
+// gives them, otherwise the trapezoid rule over the rates.
+double HistoryVolume(const wells::PreparedWell& p, double daysPerUnit) {
+  double sum = 0.0;
+  if (!p.volume.empty()) {
+    for (const double v : p.volume) sum += v;
+    return sum;
+  }
+  for (std::size_t i = 1; i < p.t.size(); ++i) sum += 0.5 * (p.q[i - 1] + p.q[i]) * (p.t[i] - p.t[i - 1]);
+  return sum * daysPerUnit;
+}
+
+// The model that a single-model choice names; nullopt for all and best.
+std::optional<robust::Model> SingleModel(robust::ModelChoice choice) {
+  switch (choice) {
+    case robust::ModelChoice::kExponential:
+      return robust::Model::kExponential;
+    case robust::ModelChoice::kHyperbolic:
+      return robust::Model::kHyperbolic;
+    case robust::ModelChoice::kHarmonic:
+      return robust::Model::kHarmonic;
+    case robust::ModelChoice::kAll:
+    case robust::ModelChoice::kBest:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The forecast table of one curve from the last fitted point to tEnd: in
+// calendar months from the last date when the well has dates, otherwise in
+// steps of one time unit; the last row at tEnd. Returns a note when the
+// table is cut or empty, else nothing.
+std::optional<std::string> AppendForecastRows(const RowWriter& writer, std::string& out,
+                                              const wells::Well& well,
+                                              const wells::PreparedWell& p, std::string_view model,
+                                              const forecast::ForecastCurve& curve, double tEnd,
+                                              double daysPerUnit) {
+  const double tLast = p.t.back();
+  if (!(tEnd >= tLast)) return "forecast: it ends before the last fitted point";
+  std::vector<double> times;
+  std::vector<std::string> dates;
+  bool cut = false;
+  const wells::CalendarDate last = wells::DateFromDays(static_cast<std::int64_t>(p.lastTime));
+  for (int k = 0;; ++k) {
+    double t;
+    if (well.hasDates) {
+      const int months = last.month - 1 + k;
+      wells::CalendarDate date{last.year + months / 12, months % 12 + 1, 0, true};
+      date.day = std::min(last.day, wells::DaysInMonth(date.year, date.month));
+      t = (static_cast<double>(wells::DaysSinceEpoch(date)) - p.firstTime) / daysPerUnit;
+      if (t < tEnd) dates.push_back(wells::FormatDate(date));
+    } else {
+      t = tLast + k;
+    }
+    if (!(t < tEnd)) break;
+    times.push_back(t);
+    if (times.size() == forecast::kMaxForecastRows) {
+      cut = true;
+      break;
+    }
+  }
+  if (!cut) times.push_back(tEnd);
+  if (well.hasDates && !cut) {
+    dates.push_back(wells::FormatDate(
+        wells::DateFromDays(static_cast<std::int64_t>(std::floor(p.firstTime + tEnd * daysPerUnit)))));
+  }
+  double previous = forecast::Cumulative(curve, tLast);
+  for (std::size_t k = 0; k < times.size(); ++k) {
+    const double cumulative = forecast::Cumulative(curve, times[k]);
+    const Cell cells[] = {Cell::Text(well.id),
+                          Cell::Text(model),
+                          well.hasDates ? Cell::Text(dates[k]) : Cell::Empty(),
+                          Cell::Number(times[k]),
+                          Cell::Number(forecast::Rate(curve, times[k])),
+                          Cell::Number((cumulative - previous) * daysPerUnit),
+                          Cell::Number(cumulative * daysPerUnit)};
+    writer.AppendRow(out, cells);
+    previous = cumulative;
+  }
+  if (cut) {
+    return "forecast: the forecast file holds its first " +
+           std::to_string(forecast::kMaxForecastRows) + " rows only";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> ResultColumns(bool forecastColumns) {
+  std::vector<std::string> columns = Strings(kBaseColumns);
+  if (forecastColumns) {
+    for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
+  }
+  return columns;
+}
+
+WellReporter::WellReporter(const BatchOptions& options)
+    : options_(options),
+      forecastColumns_(options.forecast.limit || options.forecast.horizon || options.forecast.dmin),
+      rows_(options.format, ResultColumns(forecastColumns_)),
+      forecast_(OutputFormat::kCsv, Strings(kForecastFileColumns)) {}
+
+WellReport WellReporter::Report(const wells::Well& well) const {
+  WellReport report;
+  const wells::PreparedWell p = wells::PrepareWell(well, options_.prepare);
+  const double daysPerUnit = wells::DaysPerUnit(options_.prepare.unit);
+  const double yearInUnits = kDaysPerYear / daysPerUnit;
+  const ForecastOptions& fo = options_.forecast;
+
+  std::vector<robust::FitResult> fits;
+  if (!p.skipped) fits = robust::FitWell(options_.model, p.t, p.q, options_.fit);
+  const std::size_t rowCount =
+      p.skipped ? (options_.model == robust::ModelChoice::kAll ? 3 : 1) : fits.size();
+  const std::string firstText = p.skipped ? std::string() : TimeText(well, p.firstTime);
+  const std::string lastText = p.skipped ? std::string() : TimeText(well, p.lastTime);
+
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    const robust::FitResult* fit = p.skipped ? nullptr : &fits[i];
+    const bool ok = fit != nullptr && fit->status == robust::FitStatus::kOk;
+    report.allOk = report.allOk && ok;
+
+    // The model of the row: the fitted one; for a skipped well, the one asked
+    // for (each in turn with "all"); none when "best" chose none.
+    std::string_view model;
+    if (fit != nullptr && (ok || options_.model != robust::ModelChoice::kBest)) {
+      model = robust::ModelName(fit->model);
+    } else if (fit == nullptr && options_.model == robust::ModelChoice::kAll) {
+      constexpr robust::Model kAll[] = {robust::Model::kExponential, robust::Model::kHyperbolic,
+                                        robust::Model::kHarmonic};
+      model = robust::ModelName(kAll[i]);
+    } else if (fit == nullptr && SingleModel(options_.model)) {
+      model = robust::ModelName(*SingleModel(options_.model));
+    }
+    std::string reason = p.skipped ? *p.skipped : fit->reason;
+
+    ForecastValues fv;
+    std::optional<forecast::ForecastCurve> curve;
+    std::optional<double> tEnd;
+    if (forecastColumns_ && ok) {
+      std::optional<double> dmin;
+      if (fo.dmin) {
+        dmin = fo.dmin->effectivePerYear ? -std::log1p(-fo.dmin->value) / yearInUnits : fo.dmin->value;
+      }
+      auto made = forecast::MakeForecastCurve({fit->q0, fit->a, fit->b}, dmin);
+      auto reserves = made ? forecast::Reserves(made.value(), {fo.limit, fo.horizon})
+                           : forecast::Result<forecast::ReserveEstimate>(made.error());
+      if (!reserves) {
+        AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(reserves.error()));
+      } else {
+        curve = made.value();
+        tEnd = reserves.value().tEnd;
+        const double tLast = p.t.back();
+        if (fo.limit) fv.tLimit = forecast::TimeToRate(*curve, *fo.limit);
+        fv.eur = reserves.value().eur * daysPerUnit;
+        fv.npFitted = forecast::Cumulative(*curve, tLast) * daysPerUnit;
+        fv.npHistory = HistoryVolume(p, daysPerUnit);
+        fv.remaining = fv.eur - fv.npFitted;
+        if (!fo.forecastFile.empty()) {
+          const std::optional<std::string> note = AppendForecastRows(
+              forecast_, report.forecastRows, well, p, model, *curve, *tEnd, daysPerUnit);
+          if (note) AppendNote(reason, *note);
+        }
+      }
+      fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit->a, yearInUnits);
+      fv.secant = forecast::SecantEffectiveFromNominal(1.0 / fit->a, fit->b, yearInUnits);
+    }
+
+    using C = Cell;
+    const double nan = kNaN;
+    std::vector<Cell> cells{
+        C::Text(well.id),
+        model.empty() ? C::Empty() : C::Text(model),
+        C::Text(p.skipped ? "skipped" : StatusName(fit->status)),
+        C::Text(reason),
+        C::Integer(static_cast<std::int64_t>(p.t.size())),
+        p.skipped ? C::Empty() : C::Text(firstText),
+        p.skipped ? C::Empty() : C::Text(lastText),
+        C::Number(fit ? fit->q0 : nan),
+        C::Number(fit ? fit->a : nan),
+        C::Number(fit ? fit->b : nan),
+        C::Number(fit ? 1.0 / fit->a : nan),
+        C::Number(fit ? fit->sse : nan),
+        C::Number(fit ? fit->rmse : nan),
+        C::Number(fit ? fit->r2 : nan),
+        C::Number(fit ? fit->aicc : nan),
+        C::Number(fit ? fit->seQ0 : nan),
+        C::Number(fit ? fit->seA : nan),
+        C::Number(fit ? fit->seB : nan),
+        fit && fit->bBound != robust::BoundHit::kNone ? C::Text(BoundName(fit->bBound)) : C::Empty(),
+        C::Text(wells::TimeUnitName(options_.prepare.unit)),
+        C::Text(robust::LossName(options_.fit.loss)),
+        C::Integer(well.counts.rows),
+        C::Integer(well.counts.missing),
+        C::Integer(well.counts.shutIn),
+        C::Integer(p.nonpositive),
+        C::Integer(p.beforePeak),
+        fit ? C::Integer(fit->iterations) : C::Empty(),
+    };
+    if (forecastColumns_) {
+      for (const double v : {fv.tLimit, fv.eur, fv.npFitted, fv.npHistory, fv.remaining,
+                             fv.tangent, fv.secant}) {
+        cells.push_back(C::Number(v));
+      }
+    }
+    rows_.AppendRow(report.rows, cells);
+  }
+  return report;
+}
+
+}  // namespace declfit::batch

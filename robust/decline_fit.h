@@ -1,0 +1,93 @@
+// The fit of one well's decline: bounded least squares on Ceres Solver, with
+// start values from the data, robust losses and the covariance of the result.
+//
+// A well here is its points (t, q) after preparation: t in one time unit from
+// the first fitted point (t[0] is usually 0), q a rate. Nothing in this file
+// reads files, prints or keeps state between calls; a fit depends on its
+// arguments alone, so wells can be fitted on any thread in any order.
+//
+// Scale. The solver works on t / t_span and q / q_peak (t_span the last time,
+// q_peak the largest rate), so a well gives the same q0 and b, and a in
+// proportion, whatever the units of t and q, and the convergence tests are
+// relative to the data. The results are scaled back before they are returned.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace declfit::robust {
+
+// The decline curves q(t) = q0 * (1 + b t / a)^(-1/b): the exponential is the
+// limit b = 0, q0 * exp(-t / a); the harmonic is b = 1, q0 / (1 + t / a).
+enum class Model { kExponential, kHyperbolic, kHarmonic };
+
+// "exponential", "hyperbolic", "harmonic".
+std::string_view ModelName(Model model);
+
+// The loss applied to each residual r, with s = the loss scale (see FitOptions):
+//  linear   r^2
+//  soft_l1  2 s^2 (sqrt(1 + (r/s)^2) - 1)
+//  huber    r^2 for |r| <= s, 2 s |r| - s^2 beyond
+//  cauchy   s^2 log(1 + (r/s)^2)
+enum class Loss { kLinear, kSoftL1, kHuber, kCauchy };
+
+// "linear", "soft_l1", "huber", "cauchy".
+std::string_view LossName(Loss loss);
+
+struct FitOptions {
+  double bMax = 2.0;  // b is bounded to [0, bMax]; bMax > 0
+  Loss loss = Loss::kLinear;
+  // The residual size at which a robust loss starts to grow slower than the
+  // square, as a fraction of the well's largest rate (so one value suits
+  // wells of every size). Unused by the linear loss.
+  double lossScale = 0.05;
+  int maxIterations = 200;  // solver iterations for each start
+};
+
+enum class FitStatus { kOk, kFailed };
+
+// Where b ended, for the hyperbolic curve.
+enum class BoundHit { kNone, kLower, kUpper };
+
+// The outcome of one model's fit. On kFailed, `reason` says why and the
+// coefficients are those the solver ended with (NaN when it had none).
+// A value that does not exist is NaN: the standard error of a coefficient
+// held fixed or ending on a bound, or with no degree of freedom left; AICc
+// with n <= k + 1.
+struct FitResult {
+  Model model = Model::kHyperbolic;
+  FitStatus status = FitStatus::kFailed;
+  std::string reason;
+  double q0 = 0.0, a = 0.0, b = 0.0;
+  double sse = 0.0;   // sum of squared residuals, in the unit of q squared
+  double rmse = 0.0;  // sqrt(sse / n)
+  double r2 = 0.0;    // 1 - sse / sum (q - mean q)^2
+  double aicc = 0.0;  // n ln(sse / n) + 2k + 2k(k + 1) / (n - k - 1)
+  double seQ0 = 0.0, seA = 0.0, seB = 0.0;  // from (J^T J)^-1 * sse / (n - k)
+  BoundHit bBound = BoundHit::kNone;
+  int iterations = 0;  // solver iterations, over every start tried
+  int fittedCoefficients = 0;  // k: 2, or 3 for the hyperbolic curve
+};
+
+// Fits one model to the n points (t[i], q[i]). Requires t.size() == q.size().
+// Rates must be positive and finite for the start values; points that are
+// not are the caller's to drop.
+FitResult FitModel(Model model, std::span<const double> t, std::span<const double> q,
+                   const FitOptions& options);
+
+// Which models a well is fitted with.
+enum class ModelChoice { kExponential, kHyperbolic, kHarmonic, kAll, kBest };
+
+// The rows of one well: one for a single model, three (exponential,
+// hyperbolic, harmonic) for kAll, and for kBest the converged fit with the
+// lowest AICc (ties go to the fewer coefficients, then to the order above).
+// When no model converges, kBest returns the failed hyperbolic fit, its
+// reason naming each model's failure.
+std::vector<FitResult> FitWell(ModelChoice choice, std::span<const double> t,
+                               std::span<const double> q, const FitOptions& options);
+
+}  // namespace declfit::robust

@@ -1,0 +1,46 @@
+#include "wells/data_file_well.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+namespace declfit::wells {
+
+bool ReadDataFileWell(FilePtr file, const std::string& name, Well& well,
+                      ImproperRecords& improper, std::string& error) {
+  DataSeries series;
+  switch (ReadDataPoints(std::move(file), series, improper)) {
+    case kReadOk:
+      break;
+    case kReadBailOut:
+      error = name + ": more than 500 improper lines; not a two-column file (a table needs --well)";
+      return false;
+    case kReadNoMemory:
+      error = name + ": not enough memory to read the file";
+      return false;
+    default:
+      error = name + ": could not be read";
+      return false;
+  }
+  well = Well{};
+  well.id = name;
+  well.origin = name;
+  well.counts.rows = series.npts;
+  std::vector<int> order(static_cast<std::size_t>(series.npts));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int i, int j) { return series.t[i] < series.t[j]; });
+  for (const int i : order) {
+    if (!std::isfinite(series.t[i]) || !std::isfinite(series.q[i])) {
+      ++well.counts.missing;
+      continue;
+    }
+    well.time.push_back(series.t[i]);
+    well.rate.push_back(series.q[i]);
+  }
+  return true;
+}
+
+}  // namespace declfit::wells

@@ -1,0 +1,52 @@
+// A well made ready for its fit: which points are fitted, and time from the
+// first of them in the chosen unit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wells/well.h"
+
+namespace declfit::wells {
+
+enum class TimeUnit { kYears, kMonths, kDays };
+
+// "years", "months", "days".
+std::string_view TimeUnitName(TimeUnit unit);
+std::optional<TimeUnit> TimeUnitFromName(std::string_view name);
+
+// Days in one unit: the Julian year of 365.25 days, a twelfth of it
+// (30.4375) and 1.
+double DaysPerUnit(TimeUnit unit);
+
+struct PrepareOptions {
+  bool keepNonpositive = false;  // keep rates that are zero or negative
+  bool allPoints = false;        // fit from the first point, not from the peak
+  TimeUnit unit = TimeUnit::kYears;
+  int minPoints = 5;             // fewer fitted points: the well is skipped
+};
+
+struct PreparedWell {
+  // The fitted points: t from the first of them, in the unit; q per day.
+  std::vector<double> t;
+  std::vector<double> q;
+  std::vector<double> volume;  // the points' volumes, when the well has them
+  // The first and last fitted times as read (day numbers with dates).
+  double firstTime = 0.0;
+  double lastTime = 0.0;
+  std::int64_t nonpositive = 0;  // points dropped for a rate <= 0
+  std::int64_t beforePeak = 0;   // points before the peak, not fitted
+  // Set when the well has too few points to fit; says why.
+  std::optional<std::string> skipped;
+};
+
+// Drops the rates that are not positive (unless kept), starts at the peak
+// (the first point of the largest rate; unless allPoints), and scales time.
+// Dates are days apart and become the unit through DaysPerUnit; plain times
+// are already in the unit and are only shifted.
+PreparedWell PrepareWell(const Well& well, const PrepareOptions& options);
+
+}  // namespace declfit::wells

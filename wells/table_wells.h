@@ -1,0 +1,137 @@
+// Production tables into wells: columns chosen by header name, each row's
+// time and amount read, volumes turned into rates, rows gathered per well.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "wells/field_value.h"
+#include "wells/table_reader.h"
+#include "wells/well.h"
+
+namespace declfit::wells {
+
+// Which columns hold what, by header name. Exactly one of date and time, and
+// one of rate and volume, are given; at most one on-time column, and only
+// with a volume.
+struct TableLayout {
+  char delimiter = ',';
+  std::string well;
+  std::string date;     // dates: YYYY-MM-DD, YYYY-MM, YYYYMM, or dateFormat
+  std::string time;     // plain numbers, already in the time unit
+  std::string rate;     // a rate per day
+  std::string volume;   // the volume of the row's period
+  std::string onDays;   // days on production in the period
+  std::string onHours;  // hours on production in the period
+  std::optional<DateFormat> dateFormat;
+};
+
+// The rows of one well as read, before they become points.
+struct WellRows {
+  struct Row {
+    double time;       // day number, or the time value
+    double amount;     // rate or volume; NaN when missing
+    double onTime;     // days or hours on; NaN when missing or not read
+    int daysInMonth;   // days of the date's month; 0 without dates
+    bool hasDay;       // the date names a day (true without dates)
+  };
+  std::string id;
+  std::string origin;  // "FILE:LINE" of the first row
+  std::vector<Row> rows;
+};
+
+// The rows of one table, one at a time: the header is read when the table is
+// opened and every later record becomes a row of some well.
+class TableRows {
+ public:
+  // Reads the header of `file` (named `name` in messages). On failure,
+  // `error` holds the message and the object yields nothing.
+  TableRows(std::FILE* file, std::string name, const TableLayout& layout, std::string& error);
+
+  enum class Status { kRow, kEnd, kError };
+
+  // The next row: the well's identifier (valid until the next call), its
+  // line and its values.
+  Status Next(std::string_view& wellId, std::int64_t& line, WellRows::Row& row,
+              std::string& error);
+
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string Where(std::int64_t line) const;
+
+  std::string name_;
+  const TableLayout& layout_;
+  TableReader reader_;
+  TableRecord record_;
+  std::size_t headerFields_ = 0;
+  int wellColumn_ = -1, timeColumn_ = -1, amountColumn_ = -1, onTimeColumn_ = -1;
+  bool failed_ = false;
+};
+
+// Turns the rows of a well into its points, in time order: shut-ins and rows
+// without an amount are counted and dropped; volumes become rates per day
+// (by the on-time, or by the calendar days of the well's period). Fails when
+// a volume without on-time belongs to dates that are neither daily nor
+// monthly.
+bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::string& error);
+
+// Every well of a set of tables, in the order of first appearance; rows of a
+// well may come anywhere, in any file.
+class TableCollector {
+ public:
+  explicit TableCollector(const TableLayout& layout) : layout_(layout) {}
+
+  // Adds the rows of one table. False, with `error`, on bad input.
+  bool Read(std::FILE* file, const std::string& name, std::string& error);
+
+  // The wells, finished; false, with `error`, when one cannot be.
+  bool Finish(std::vector<Well>& wells, std::string& error);
+
+ private:
+  const TableLayout& layout_;
+  std::vector<WellRows> wells_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+// The wells of tables whose wells are contiguous, one at a time: a well is
+// finished as soon as a row of another well follows it. Memory holds the
+// well being read, and 8 bytes per well done to tell a well that comes back.
+class GroupedTableWells {
+ public:
+  explicit GroupedTableWells(const TableLayout& layout) : layout_(layout) {}
+
+  enum class Status { kWell, kNeedTable, kEnd, kError };
+
+  // Starts reading a table; the current well continues into it when its
+  // first row names that well.
+  bool Open(std::FILE* file, const std::string& name, std::string& error);
+
+  // The next finished well; kNeedTable when the open table has ended (Open
+  // the next, or call Close when there is none); kEnd after Close once the
+  // last well has been returned.
+  Status Next(Well& well, std::string& error);
+
+  // No more tables: the last well is returned by the next call of Next.
+  void Close() { closed_ = true; }
+
+ private:
+  const TableLayout& layout_;
+  std::unique_ptr<TableRows> table_;
+  WellRows current_;
+  bool haveCurrent_ = false;
+  bool closed_ = false;
+  std::unordered_set<std::uint64_t> done_;
+};
+
+// The FNV-1a 64-bit hash of a well's identifier: the hash behind --shard and
+// the record of finished wells.
+std::uint64_t WellIdHash(std::string_view id);
+
+}  // namespace declfit::wells

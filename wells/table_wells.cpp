@@ -167,7 +167,7 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
 
   // A volume without on-time is divided by the days of its period: a month
   // when the dates name no day, or when the well's distinct dates lie a
-  // median of 28 days or more apart; a day when they lie one day apart.
+  // median of 28 days or more apart; a day when the median is one day.
   const bool hasOnTime = !layout.onDays.empty() || !layout.onHours.empty();
   const bool perPeriod = !layout.volume.empty() && !hasOnTime;
   bool monthly = false;
@@ -178,8 +178,10 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
       if (r[i].time != r[i - 1].time) gaps.push_back(r[i].time - r[i - 1].time);
     }
     if (!monthly && !gaps.empty()) {
-      std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-      const double median = gaps[gaps.size() / 2];
+      // The lower median: daily rows with a day missing here and there stay daily.
+      const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>((gaps.size() - 1) / 2);
+      std::nth_element(gaps.begin(), middle, gaps.end());
+      const double median = *middle;
       monthly = median >= kShortestMonth;
       if (!monthly && median > 1.0) {
         error = well.origin + ": well " + Quote(well.id) + ": its dates lie a median of " +

@@ -186,8 +186,9 @@ WellReport WellReporter::Report(const wells::Well& well) const {
   if (!p.skipped) fits = robust::FitWell(options_.model, p.t, p.q, options_.fit);
   const std::size_t rowCount =
       p.skipped ? (options_.model == robust::ModelChoice::kAll ? 3 : 1) : fits.size();
-  const std::string firstText = p.skipped ? std::string() : TimeText(well, p.firstTime);
-  const std::string lastText = p.skipped ? std::string() : TimeText(well, p.lastTime);
+  const bool anyPoint = !p.t.empty();
+  const std::string firstText = anyPoint ? TimeText(well, p.firstTime) : std::string();
+  const std::string lastText = anyPoint ? TimeText(well, p.lastTime) : std::string();
 
   for (std::size_t i = 0; i < rowCount; ++i) {
     const robust::FitResult* fit = p.skipped ? nullptr : &fits[i];
@@ -248,8 +249,8 @@ WellReport WellReporter::Report(const wells::Well& well) const {
         C::Text(p.skipped ? "skipped" : StatusName(fit->status)),
         C::Text(reason),
         C::Integer(static_cast<std::int64_t>(p.t.size())),
-        p.skipped ? C::Empty() : C::Text(firstText),
-        p.skipped ? C::Empty() : C::Text(lastText),
+        anyPoint ? C::Text(firstText) : C::Empty(),
+        anyPoint ? C::Text(lastText) : C::Empty(),
         C::Number(fit ? fit->q0 : nan),
         C::Number(fit ? fit->a : nan),
         C::Number(fit ? fit->b : nan),

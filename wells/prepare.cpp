@@ -60,11 +60,6 @@ PreparedWell PrepareWell(const Well& well, const PrepareOptions& options) {
     p.skipped = "no point to fit";
     return p;
   }
-  if (n < static_cast<std::size_t>(options.minPoints)) {
-    p.skipped = std::to_string(n) + (n == 1 ? " point" : " points") + " to fit, fewer than " +
-                std::to_string(options.minPoints);
-    return p;
-  }
   p.firstTime = well.time[kept[first]];
   p.lastTime = well.time[kept.back()];
   const double scale = well.hasDates ? DaysPerUnit(options.unit) : 1.0;
@@ -74,6 +69,10 @@ PreparedWell PrepareWell(const Well& well, const PrepareOptions& options) {
     p.t.push_back((well.time[kept[k]] - p.firstTime) / scale);
     p.q.push_back(well.rate[kept[k]]);
     if (!well.volume.empty()) p.volume.push_back(well.volume[kept[k]]);
+  }
+  if (n < static_cast<std::size_t>(options.minPoints)) {
+    p.skipped = std::to_string(n) + (n == 1 ? " point" : " points") + " to fit, fewer than " +
+                std::to_string(options.minPoints);
   }
   return p;
 }

@@ -39,7 +39,8 @@ struct PreparedWell {
   double lastTime = 0.0;
   std::int64_t nonpositive = 0;  // points dropped for a rate <= 0
   std::int64_t beforePeak = 0;   // points before the peak, not fitted
-  // Set when the well has too few points to fit; says why.
+  // Set when the well has too few points to fit; says why. The points that
+  // there are stay above.
   std::optional<std::string> skipped;
 };
 

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Runs declfit-batch from the command line; one check per call:
+#
+#   batch_cli_test.sh CHECK BATCH COMPARE SOURCE_DIR WORK_DIR [--update]
+#
+#   golden/NAME     golden/NAME.args (one argument per line, paths from the
+#                   source tree) must print golden/NAME.csv (numbers to a
+#                   relative 1e-7, by COMPARE) with status golden/NAME.status
+#                   and nothing on standard error; --update rewrites them
+#   errors          every row of usage_errors.tsv: status 1, nothing on
+#                   standard output, the row's message on standard error
+#   jobs            -j 1, 2 and 3 write the same bytes
+#   shards          the rows of --shard 1/3, 2/3 and 3/3 are the rows of the run
+#   grouped         --grouped streams the same bytes as a table read whole
+#   stdin           - reads standard input
+#   jsonl           --format jsonl writes the same rows as CSV, as JSON objects
+#   write-error     a full disk: status 1 and one line on standard error
+#   progress        progress on a terminal's standard error, none otherwise
+set -u
+check=$1
+batch=$2
+compare=$3
+src=$4
+work=$5/${check//\//-}
+update=${6:-}
+mkdir -p "$work"
+cd "$src" || exit 2
+here=tests/batch
+
+fail() { echo "FAIL: $*"; exit 1; }
+table=(--well well --date date --volume oil_bbl --on-days days_on)
+
+# A table of many wells: the example's wells forty times over, renamed.
+many_wells() {
+  awk -F, 'NR == 1 { print; next } { rows[NR] = $0 }
+    END { for (k = 1; k <= 40; k++) for (i = 2; i <= NR; i++) { r = rows[i]; sub(/^NS-/, "NS" k "-", r); print r } }' \
+    examples/production.csv
+}
+
+case $check in
+  golden/*)
+    name=${check#golden/}
+    mapfile -t args < "$here/golden/$name.args"
+    "$batch" "${args[@]}" > "$work/out" 2> "$work/err"
+    status=$?
+    if [ "$update" = --update ]; then
+      cp "$work/out" "$here/golden/$name.csv"
+      echo "$status" > "$here/golden/$name.status"
+      exit 0
+    fi
+    [ -s "$work/err" ] && fail "standard error: $(head -c 1000 "$work/err")"
+    [ "$status" = "$(cat "$here/golden/$name.status")" ] || fail "status $status"
+    "$compare" "$here/golden/$name.csv" "$work/out" || fail "output differs from golden/$name.csv"
+    ;;
+  errors)
+    failed=0
+    while IFS=$'\t' read -r -a row; do
+      [ ${#row[@]} -eq 0 ] || [[ ${row[0]} == '#'* ]] && continue
+      message=${row[0]}
+      "$batch" "${row[@]:1}" > "$work/out" 2> "$work/err" < /dev/null
+      status=$?
+      first=$(head -n 1 "$work/err")
+      if [ "$status" != 1 ] || [ -s "$work/out" ] || [ "$first" != "declfit-batch: $message" ]; then
+        echo "args: ${row[*]:1}"
+        echo "  status $status; standard error: $first"
+        echo "  expected: declfit-batch: $message"
+        failed=1
+      fi
+    done < "$here/usage_errors.tsv"
+    exit $failed
+    ;;
+  jobs)
+    many_wells > "$work/many.csv"
+    for j in 1 2 3; do
+      "$batch" -j "$j" "${table[@]}" "$work/many.csv" > "$work/j$j.csv"
+      [ $? = 3 ] || fail "-j $j: status $?"
+    done
+    [ "$(wc -l < "$work/j1.csv")" = 241 ] || fail "$(wc -l < "$work/j1.csv") lines, expected 241"
+    cmp "$work/j1.csv" "$work/j2.csv" || fail "-j 1 and -j 2 differ"
+    cmp "$work/j1.csv" "$work/j3.csv" || fail "-j 1 and -j 3 differ"
+    ;;
+  shards)
+    many_wells > "$work/many.csv"
+    "$batch" "${table[@]}" "$work/many.csv" > "$work/whole.csv"
+    tail -n +2 "$work/whole.csv" | sort > "$work/whole"
+    for k in 1 2 3; do
+      "$batch" --shard "$k/3" "${table[@]}" "$work/many.csv" > "$work/shard$k.csv"
+      [ "$(head -n 1 "$work/shard$k.csv")" = "$(head -n 1 "$work/whole.csv")" ] ||
+        fail "shard $k has another header"
+      [ "$(wc -l < "$work/shard$k.csv")" -gt 40 ] || fail "shard $k holds $(wc -l < "$work/shard$k.csv") lines"
+    done
+    tail -q -n +2 "$work"/shard?.csv | sort > "$work/union"
+    cmp "$work/whole" "$work/union" || fail "the shards together are not the whole run"
+    ;;
+  grouped)
+    many_wells > "$work/many.csv"
+    "$batch" "${table[@]}" "$work/many.csv" > "$work/whole.csv"
+    "$batch" --grouped "${table[@]}" "$work/many.csv" > "$work/grouped.csv"
+    cmp "$work/whole.csv" "$work/grouped.csv" || fail "--grouped differs"
+    "$batch" --grouped -j 1 "${table[@]}" - < "$work/many.csv" > "$work/grouped1.csv"
+    cmp "$work/whole.csv" "$work/grouped1.csv" || fail "--grouped -j 1 from standard input differs"
+    ;;
+  stdin)
+    "$batch" "${table[@]}" examples/production.csv > "$work/file.csv"
+    "$batch" "${table[@]}" - < examples/production.csv > "$work/stdin.csv"
+    cmp "$work/file.csv" "$work/stdin.csv" || fail "standard input differs from the file"
+    "$batch" - < examples/hyperbolic.txt | grep -q '^(standard input),hyperbolic,ok,' ||
+      fail "a two-column well from standard input"
+    ;;
+  jsonl)
+    "$batch" "${table[@]}" examples/production.csv > "$work/rows.csv"
+    "$batch" --format jsonl "${table[@]}" examples/production.csv > "$work/rows.jsonl"
+    [ "$(wc -l < "$work/rows.jsonl")" = "$(($(wc -l < "$work/rows.csv") - 1))" ] || fail "row count"
+    head -n 1 "$work/rows.jsonl" | grep -q '^{"well":"NS-01","model":"hyperbolic","status":"ok","reason":"",' ||
+      fail "first object: $(head -c 200 "$work/rows.jsonl")"
+    grep -q '"status":"skipped","reason":"3 points to fit, fewer than 5",' "$work/rows.jsonl" ||
+      fail "the skipped well"
+    grep -q '"se_q0":null' "$work/rows.jsonl" || fail "a value that does not exist is null"
+    ;;
+  write-error)
+    [ -w /dev/full ] || exit 77
+    "$batch" "${table[@]}" examples/production.csv > /dev/full 2> "$work/err"
+    status=$?
+    [ "$status" = 1 ] || fail "status $status"
+    [ "$(cat "$work/err")" = "declfit-batch: write error on standard output" ] ||
+      fail "standard error: $(cat "$work/err")"
+    ;;
+  progress)
+    "$batch" "${table[@]}" examples/production.csv > /dev/null 2> "$work/err"
+    [ -s "$work/err" ] && fail "progress without a terminal"
+    command -v script > /dev/null || exit 77
+    script -qec "'$batch' ${table[*]} examples/production.csv > /dev/null" /dev/null > "$work/tty" 2>&1
+    grep -q 'wells/s' "$work/tty" || fail "no progress on a terminal: $(head -c 300 "$work/tty")"
+    script -qec "'$batch' --quiet ${table[*]} examples/production.csv > /dev/null" /dev/null > "$work/tty" 2>&1
+    grep -q 'wells/s' "$work/tty" && fail "progress despite --quiet"
+    ;;
+  *)
+    echo "unknown check $check"
+    exit 2
+    ;;
+esac
+exit 0

@@ -1,0 +1,84 @@
+#include "batch/row_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/bits.h"
+
+namespace declfit::batch {
+namespace {
+
+TEST(AppendNumber, ShortestTextThatReadsBack) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.1, "0.1"},       {1166.0, "1166"},   {-0.0, "-0"},       {1e300, "1e+300"},
+      {5e-324, "5e-324"}, {0.30000000000000004, "0.30000000000000004"},
+      {1e21, "1e+21"},          {123456.5, "123456.5"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendNumber(out, c.value);
+    EXPECT_EQ(out, c.text);
+  }
+  std::string none;
+  AppendNumber(none, std::numeric_limits<double>::quiet_NaN());
+  AppendNumber(none, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(none, "");
+
+  // Random doubles of every magnitude read back to the same bits.
+  std::mt19937_64 rng(42);
+  for (int i = 0; i < 100000; ++i) {
+    const double v = std::bit_cast<double>(rng());
+    if (!std::isfinite(v)) continue;
+    std::string text;
+    AppendNumber(text, v);
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(v)) << text;
+  }
+}
+
+TEST(RowWriter, CsvQuotesOnlyWhatNeedsIt) {
+  const RowWriter writer(OutputFormat::kCsv, {"well", "note", "q0", "n", "none"});
+  EXPECT_EQ(writer.Header(), "well,note,q0,n,none\n");
+  std::string out;
+  const Cell cells[] = {Cell::Text("A, \"north\""), Cell::Text("two\nlines"), Cell::Number(1.5),
+                        Cell::Integer(-7), Cell::Number(std::nan(""))};
+  writer.AppendRow(out, cells);
+  EXPECT_EQ(out, "\"A, \"\"north\"\"\",\"two\nlines\",1.5,-7,\n");
+}
+
+TEST(RowWriter, JsonLinesEscapeAndKeepEveryIdentifier) {
+  const RowWriter writer(OutputFormat::kJsonLines, {"well", "q0", "se", "n"});
+  EXPECT_EQ(writer.Header(), "");
+  struct Case {
+    const char* name;
+    std::string id;
+    std::string json;  // how the id is written
+  };
+  const Case cases[] = {
+      {"quote, backslash, control", "a\"b\\c\td\x01", R"("a\"b\\c\u0009d\u0001")"},
+      {"UTF-8 passes", "Gullfaks \xC3\x98st \xE2\x82\xAC \xF0\x9F\x9B\xA2", "\"Gullfaks \xC3\x98st \xE2\x82\xAC \xF0\x9F\x9B\xA2\""},
+      {"Latin-1 byte", "S\xF8r", R"("S\u00f8r")"},
+      {"overlong and surrogate forms", "\xC0\xAF\xED\xA0\x80", R"("\u00c0\u00af\u00ed\u00a0\u0080")"},
+      {"cut sequence at the end", "x\xE2\x82", R"("x\u00e2\u0082")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    const Cell cells[] = {Cell::Text(c.id), Cell::Number(0.25), Cell::Empty(), Cell::Integer(3)};
+    writer.AppendRow(out, cells);
+    EXPECT_EQ(out, "{\"well\":" + c.json + ",\"q0\":0.25,\"se\":null,\"n\":3}\n");
+  }
+}
+
+}  // namespace
+}  // namespace declfit::batch

@@ -66,7 +66,9 @@ std::string CheckFieldValues(const reference::TableCell& cell,
   for (const wells::DateFormat& format : formats) {
     if (const std::optional<wells::CalendarDate> date = wells::ParseDate(cell.text, &format)) {
       if (std::string error = CheckDate(*date, cell.text); !error.empty()) return error;
-      if (date->hasDay != format.HasDay()) return "ParseDate(" + Printable(cell.text) + ") lost the day";
+      if (date->hasDay != format.HasDay()) {
+        return "ParseDate(" + Printable(cell.text) + ") disagrees with its format on the day";
+      }
     }
   }
   return {};

@@ -259,7 +259,8 @@ TEST(Calendar, ConsecutiveDays) {
   for (int year = 1899; year <= 2101; ++year) {
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= DaysInMonth(year, month); ++day) {
-        ASSERT_EQ(DaysSinceEpoch(Day(year, month, day)), expected) << year << "-" << month << "-" << day;
+        ASSERT_EQ(DaysSinceEpoch(Day(year, month, day)), expected)
+            << year << "-" << month << "-" << day;
         ASSERT_EQ(DateFromDays(expected), Day(year, month, day));
         ++expected;
       }

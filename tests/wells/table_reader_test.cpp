@@ -103,7 +103,8 @@ TEST(TableReader, Cases) {
   for (const ReaderCase& c : ReaderCases()) {
     SCOPED_TRACE(c.name);
     const TableOutcome expected{c.rows, c.error};
-    for (const std::size_t blockSize : {kTableBlockSize, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    for (const std::size_t blockSize :
+         {kTableBlockSize, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
       SCOPED_TRACE(blockSize);
       EXPECT_EQ(TableDifference(RunTableReader(c.bytes, c.delimiter, blockSize), expected), "");
     }
@@ -162,7 +163,8 @@ TEST(TableReader, EndAndErrorStay) {
     std::string bytes;
     TableStatus last;
   };
-  for (const Row& row : {Row{"end", "a\n", TableStatus::kEnd}, Row{"error", "a\n\"", TableStatus::kError}}) {
+  for (const Row& row :
+       {Row{"end", "a\n", TableStatus::kEnd}, Row{"error", "a\n\"", TableStatus::kError}}) {
     SCOPED_TRACE(row.name);
     std::string bytes = row.bytes;
     std::FILE* const file = fmemopen(bytes.data(), bytes.size(), "r");

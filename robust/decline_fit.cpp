@@ -9,7 +9,7 @@
 
 #include <ceres/ceres.h>
 
-#include "robust/decline_shape.h"
+#include "robust/decline_shape_kernel.h"
 
 namespace declfit::robust {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "robust/decline_shape.h"
+#include "robust/decline_shape_kernel.h"
 #include "robust/reference_fit.h"
 
 namespace declfit::robust {

@@ -2,13 +2,14 @@
 //
 // The run sequence: check the arguments, read the model number, announce and
 // open the file, read it, list the points, fit and report. Every message goes
-// to standard output; the exit status tells the outcome (app/command_line.h).
+// to standard output; the exit status tells the outcome (app/exit_status.h).
 
 #include <cstdio>
 #include <utility>
 
 #include "app/command_line.h"
 #include "app/data_file.h"
+#include "app/exit_status.h"
 #include "app/fit_run.h"
 #include "app/output.h"
 

@@ -31,14 +31,14 @@ int main(int argc, char* argv[]) {
   }
   DataSeries series;
   switch (ReadDataFile(std::move(file), series)) {
-    case kReadOk:
+    case ReadResult::kOk:
       break;
-    case kReadBailOut:
+    case ReadResult::kBailOut:
       return kStatusTooManyWarnings;
-    case kReadNoMemory:
+    case ReadResult::kNoMemory:
       std::printf("Not enough memory to read file [%s].\n", fileName);
       return kStatusError;
-    default:
+    case ReadResult::kFailed:
       std::printf("File [%s] could not be read.\n", fileName);
       return kStatusError;
   }

@@ -173,7 +173,7 @@ int main(int argc, char* argv[]) {
   const int model = std::atoi(argv[1]);
   FilePtr file(std::fopen(argv[2], "r"));
   DataSeries series;
-  if (!file || ReadDataFile(std::move(file), series) != kReadOk) {
+  if (!file || ReadDataFile(std::move(file), series) != ReadResult::kOk) {
     std::fprintf(stderr, "fit_profile: cannot read %s\n", argv[2]);
     return 1;
   }

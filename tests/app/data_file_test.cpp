@@ -76,7 +76,7 @@ TEST(ReadDataFile, Table) {
   for (const FileCase& c : FileCases()) {
     SCOPED_TRACE(c.name);
     const ReaderRun outcome = ReadBytes(c.bytes);
-    EXPECT_EQ(outcome.result, kReadOk);
+    EXPECT_EQ(outcome.result, ReadResult::kOk);
     EXPECT_EQ(outcome.printed, c.warnings);
     ASSERT_EQ(static_cast<std::size_t>(outcome.series.npts), c.points.size());
     for (std::size_t i = 0; i < c.points.size(); ++i) {
@@ -97,7 +97,7 @@ TEST(ReadDataFile, CapacityGrowsInStepsOf200) {
   for (const Row row : {Row{0, 200}, Row{199, 200}, Row{200, 400}, Row{201, 400}, Row{1000, 1200}}) {
     SCOPED_TRACE(row.points);
     const ReaderRun outcome = ReadBytes(Repeat("1 2\n", row.points));
-    EXPECT_EQ(outcome.result, kReadOk);
+    EXPECT_EQ(outcome.result, ReadResult::kOk);
     EXPECT_EQ(outcome.series.npts, row.points);
     EXPECT_EQ(outcome.series.capacity, row.capacity);
   }
@@ -137,7 +137,7 @@ TEST(ReadDataFile, RecordsAcrossBlockBoundaries) {
 
 TEST(ReadDataFile, FiveHundredImproperRecordsAreWarnings) {
   const ReaderRun outcome = ReadBytes(Repeat("x\n1 2\n", 500));
-  EXPECT_EQ(outcome.result, kReadOk);
+  EXPECT_EQ(outcome.result, ReadResult::kOk);
   std::vector<int> lines;
   for (int i = 0; i < 500; ++i) lines.push_back(2 * i + 1);
   EXPECT_EQ(outcome.printed, Warnings(lines));
@@ -148,7 +148,7 @@ TEST(ReadDataFile, BailsOutAtThe501stImproperRecord) {
   // Improper records at 2, 4, 6, ...; the text after the 501st is never read.
   const std::string bytes = Repeat("1 2\nbad\n", 501) + "unreadable\n";
   const ReaderRun outcome = ReadBytes(bytes);
-  EXPECT_EQ(outcome.result, kReadBailOut);
+  EXPECT_EQ(outcome.result, ReadResult::kBailOut);
   EXPECT_EQ(outcome.printed,
             "Maximum number of warnings reached (500).  Bailing out...\n"
             "First ten warnings printed below:\n" +
@@ -160,9 +160,9 @@ TEST(ReadDataFile, BailsOutAtThe501stImproperRecord) {
 // The count of points is bounded: growing past the limit fails like an
 // allocation that fails, and nothing is handed back.
 TEST(ReadDataFile, GrowthPastTheLimitIsOutOfMemory) {
-  EXPECT_EQ(ReadBytes(Repeat("1 2\n", 399), 400).result, kReadOk);
+  EXPECT_EQ(ReadBytes(Repeat("1 2\n", 399), 400).result, ReadResult::kOk);
   const ReaderRun outcome = ReadBytes(Repeat("1 2\n", 400), 400);
-  EXPECT_EQ(outcome.result, kReadNoMemory);
+  EXPECT_EQ(outcome.result, ReadResult::kNoMemory);
   EXPECT_EQ(outcome.printed, "");
   EXPECT_EQ(outcome.series.t, nullptr);
 }

@@ -44,6 +44,7 @@ declfit/app/exit_status.h
 declfit/app/fit_run.h
 declfit/app/number_syntax.h
 declfit/app/output.h
+declfit/app/white_space.h
 declfit/models/decline.h
 declfit/regression/ldlt.h
 declfit/regression/nonlinear_regression.h

@@ -12,7 +12,7 @@
 
 #include "app/data_file.h"
 #include "app/output.h"
-#include "synthetic_well.h"
+#include "bench/synthetic_well.h"
 
 namespace declfit::bench {
 namespace {

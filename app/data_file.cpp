@@ -1,5 +1,6 @@
 #include "app/data_file.h"
 
+#include <cinttypes>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -81,7 +82,9 @@ struct BlockReader {
   }
 };
 
-void PrintWarning(int lineNo) { std::printf("Warning: improper line %d\n", lineNo); }
+void PrintWarning(RecordNumber lineNo) {
+  std::printf("Warning: improper line %" PRId64 "\n", lineNo);
+}
 
 }  // namespace
 
@@ -93,9 +96,9 @@ ReadResult ReadDataPoints(FilePtr file, DataSeries& series, ImproperRecords& imp
   DoubleArray q;
   int capacity = 0;
   int npts = 0;
-  IntArray badLines;
+  RecordNumberArray badLines;
   int nbad = 0;
-  int lineNo = 0;
+  RecordNumber lineNo = 0;
 
   std::unique_ptr<BlockReader> reader(new (std::nothrow) BlockReader);
   if (!reader) return ReadResult::kNoMemory;

@@ -12,6 +12,7 @@
 //    then anything (app/number_syntax.h); every other record is improper.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -54,11 +55,17 @@ struct DataSeries {
   int capacity = 0;
 };
 
+// Records are counted in 64 bits: the points stop short of 2^31
+// (kMaxCapacity), but up to 500 improper records come on top of them, so on a
+// machine with the memory for that many points a record number can pass
+// INT_MAX.
+using RecordNumber = std::int64_t;
+using RecordNumberArray = std::unique_ptr<RecordNumber[], FreeDeleter>;
+
 // The record numbers of the improper records, in file order.
-using IntArray = std::unique_ptr<int[], FreeDeleter>;
 struct ImproperRecords {
-  IntArray lines;
-  int count = 0;
+  RecordNumberArray lines;
+  int count = 0;  // at most kMaxWarnings + 1
 };
 
 // Reads the whole of `file`, which it takes over and closes on every outcome,
@@ -72,7 +79,7 @@ ReadResult ReadDataPoints(FilePtr file, DataSeries& series, ImproperRecords& imp
                           int maxCapacity = kMaxCapacity);
 
 // ReadDataPoints, then declfit's warnings on standard output.
-//  - kOk: `series` holds the points; one "Warning: improper line %d" has been
+//  - kOk: `series` holds the points; one "Warning: improper line N" has been
 //    printed per improper record, in file order, after the file was closed.
 //  - kBailOut: at the 501st improper record the reader stopped, printed the
 //    two bail-out lines and the first ten warnings, and released everything;

@@ -1,7 +1,9 @@
 #include "app/data_file.h"
 
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -165,6 +167,41 @@ TEST(ReadDataFile, GrowthPastTheLimitIsOutOfMemory) {
   EXPECT_EQ(outcome.result, ReadResult::kNoMemory);
   EXPECT_EQ(outcome.printed, "");
   EXPECT_EQ(outcome.series.t, nullptr);
+}
+
+// The quiet reader hands the improper record numbers back, in file order and
+// in 64 bits, and prints nothing: its caller decides where warnings go.
+TEST(ReadDataPoints, HandsBackTheImproperRecordsAndPrintsNothing) {
+  static_assert(std::is_same_v<RecordNumber, std::int64_t>);
+  struct Row {
+    const char* name;
+    std::string bytes;
+    int maxCapacity;
+    ReadResult result;
+    int npts;
+    std::vector<RecordNumber> lines;
+  };
+  std::vector<RecordNumber> bailOutLines;
+  for (int i = 1; i <= kMaxWarnings + 1; ++i) bailOutLines.push_back(2 * i);
+  const Row rows[] = {
+      {"proper and improper", "x\n1 2\n\ny\n3 4\n", kMaxCapacity, ReadResult::kOk, 2, {1, 3, 4}},
+      {"no improper record", "1 2\n3 4", kMaxCapacity, ReadResult::kOk, 2, {}},
+      // All 501 numbers, where the printed bail-out shows ten.
+      {"bail-out", Repeat("1 2\nbad\n", 501) + "unread\n", kMaxCapacity, ReadResult::kBailOut, 0,
+       bailOutLines},
+      {"no memory", Repeat("x\n", 3) + Repeat("1 2\n", 200), 200, ReadResult::kNoMemory, 0, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const oracles::QuietReaderRun run = oracles::RunQuietReader(row.bytes, row.maxCapacity);
+    EXPECT_EQ(run.result, row.result);
+    EXPECT_EQ(run.printed, "");
+    EXPECT_EQ(run.series.npts, row.npts);
+    ASSERT_EQ(static_cast<std::size_t>(run.improper.count), row.lines.size());
+    for (std::size_t i = 0; i < row.lines.size(); ++i) {
+      EXPECT_EQ(run.improper.lines[i], row.lines[i]) << "improper record " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -94,6 +94,19 @@ std::string CaptureStdout(Body body) {
   return printed;
 }
 
+// The bytes of an in-memory file for `file`: fmemopen refuses a size of 0, and
+// a lone Ctrl-Z is the same empty file.
+std::string StreamBytes(std::string_view file) {
+  return file.empty() ? std::string(1, '\x1a') : std::string(file);
+}
+
+// A stream that reads `bytes`, which must outlive it.
+FilePtr OpenBytes(std::string& bytes) {
+  FilePtr handle(fmemopen(bytes.data(), bytes.size(), "r"));
+  if (!handle) Fail("fmemopen");
+  return handle;
+}
+
 std::string Warning(int lineNo) {
   return "Warning: improper line " + std::to_string(lineNo) + "\n";
 }
@@ -154,13 +167,21 @@ int FuzzVerdict(const std::string& error) {
 }
 
 ReaderRun RunReader(std::string_view file, int maxCapacity) {
-  // fmemopen refuses a size of 0; a lone Ctrl-Z is the same empty file.
-  std::string stream = file.empty() ? std::string(1, '\x1a') : std::string(file);
-  FilePtr handle(fmemopen(stream.data(), stream.size(), "r"));
-  if (!handle) Fail("fmemopen");
+  std::string stream = StreamBytes(file);
+  FilePtr handle = OpenBytes(stream);
   ReaderRun run;
   run.printed = CaptureStdout(
       [&] { run.result = ReadDataFile(std::move(handle), run.series, maxCapacity); });
+  return run;
+}
+
+QuietReaderRun RunQuietReader(std::string_view file, int maxCapacity) {
+  std::string stream = StreamBytes(file);
+  FilePtr handle = OpenBytes(stream);
+  QuietReaderRun run;
+  run.printed = CaptureStdout([&] {
+    run.result = ReadDataPoints(std::move(handle), run.series, run.improper, maxCapacity);
+  });
   return run;
 }
 

@@ -49,6 +49,16 @@ struct ReaderRun {
 };
 ReaderRun RunReader(std::string_view file, int maxCapacity = kMaxCapacity);
 
+// One call of ReadDataPoints on `file` held in memory, what it handed back
+// and what it printed.
+struct QuietReaderRun {
+  ReadResult result = ReadResult::kOk;
+  DataSeries series;
+  ImproperRecords improper;
+  std::string printed;
+};
+QuietReaderRun RunQuietReader(std::string_view file, int maxCapacity = kMaxCapacity);
+
 // The data file reader: ReadDataFile must give the reference's result, the
 // same points bit for bit, a capacity of the next multiple of 200 above the
 // point count, and print exactly the warnings (or the bail-out lines) that the

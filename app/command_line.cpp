@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "app/number_syntax.h"
+#include "app/white_space.h"
 
 namespace declfit {
 
@@ -17,7 +17,7 @@ void PrintUsage() {
 
 DeclineModel ParseModelNumber(const char* text) {
   const char* p = text;
-  while (IsDataSpace(*p)) ++p;
+  while (IsWhiteSpace(*p)) ++p;
   const bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
   // Accumulate the magnitude in 64 bits and stop growing it once it is past

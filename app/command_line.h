@@ -1,15 +1,9 @@
-// The command line: the usage text, the model number and the exit statuses.
+// The command line: the usage text and the model number.
 #pragma once
 
 #include "models/decline.h"
 
 namespace declfit {
-
-// Exit statuses of the program.
-inline constexpr int kStatusOk = 0;              // the fit converged and the report was printed
-inline constexpr int kStatusError = 1;           // wrong arguments, unreadable file, unknown model
-inline constexpr int kStatusFitFailed = 3;       // the fit returned a non-zero code
-inline constexpr int kStatusTooManyWarnings = 500;  // more than 500 improper records
 
 // Prints the three usage lines, one output call each.
 void PrintUsage();

@@ -1,5 +1,6 @@
 #include "app/data_file.h"
 
+#include <cinttypes>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -81,32 +82,34 @@ struct BlockReader {
   }
 };
 
-void PrintWarning(int lineNo) { std::printf("Warning: improper line %d\n", lineNo); }
+void PrintWarning(RecordNumber lineNo) {
+  std::printf("Warning: improper line %" PRId64 "\n", lineNo);
+}
 
 }  // namespace
 
-int ReadDataPoints(FilePtr file, DataSeries& series, ImproperRecords& improper,
-                   int maxCapacity) {
+ReadResult ReadDataPoints(FilePtr file, DataSeries& series, ImproperRecords& improper,
+                          int maxCapacity) {
   series = DataSeries{};
   improper = ImproperRecords{};
   DoubleArray t;
   DoubleArray q;
   int capacity = 0;
   int npts = 0;
-  IntArray badLines;
+  RecordNumberArray badLines;
   int nbad = 0;
-  int lineNo = 0;
+  RecordNumber lineNo = 0;
 
   std::unique_ptr<BlockReader> reader(new (std::nothrow) BlockReader);
-  if (!reader) return kReadNoMemory;
+  if (!reader) return ReadResult::kNoMemory;
   reader->file = file.get();
   for (;;) {
     // Grow at the top of every pass, the last one included, so that even an
     // empty file leaves both arrays with 200 entries.
     if (npts + 1 > capacity) {
-      if (capacity > maxCapacity - kGrowthStep) return kReadNoMemory;
+      if (capacity > maxCapacity - kGrowthStep) return ReadResult::kNoMemory;
       const std::size_t grown = static_cast<std::size_t>(capacity) + kGrowthStep;
-      if (!Resize(t, grown) || !Resize(q, grown)) return kReadNoMemory;
+      if (!Resize(t, grown) || !Resize(q, grown)) return ReadResult::kNoMemory;
       capacity += kGrowthStep;
     }
     ++lineNo;
@@ -117,33 +120,33 @@ int ReadDataPoints(FilePtr file, DataSeries& series, ImproperRecords& improper,
       ++npts;
       continue;
     }
-    if (!Resize(badLines, static_cast<std::size_t>(nbad) + 1)) return kReadNoMemory;
+    if (!Resize(badLines, static_cast<std::size_t>(nbad) + 1)) return ReadResult::kNoMemory;
     badLines[nbad++] = lineNo;
     if (nbad > kMaxWarnings) break;
   }
   // The bail-out wins over a read error that came after the records it read.
   const bool bailOut = nbad > kMaxWarnings;
-  if (!bailOut && reader->failed) return kReadFailed;
+  if (!bailOut && reader->failed) return ReadResult::kFailed;
 
   file.reset();
   improper.lines = std::move(badLines);
   improper.count = nbad;
-  if (bailOut) return kReadBailOut;
+  if (bailOut) return ReadResult::kBailOut;
   series.t = std::move(t);
   series.q = std::move(q);
   series.npts = npts;
   series.capacity = capacity;
-  return kReadOk;
+  return ReadResult::kOk;
 }
 
-int ReadDataFile(FilePtr file, DataSeries& series, int maxCapacity) {
+ReadResult ReadDataFile(FilePtr file, DataSeries& series, int maxCapacity) {
   ImproperRecords improper;
-  const int result = ReadDataPoints(std::move(file), series, improper, maxCapacity);
-  if (result == kReadBailOut) {
+  const ReadResult result = ReadDataPoints(std::move(file), series, improper, maxCapacity);
+  if (result == ReadResult::kBailOut) {
     std::fputs("Maximum number of warnings reached (500).  Bailing out...\n", stdout);
     std::fputs("First ten warnings printed below:\n", stdout);
     for (int i = 0; i < kBailOutWarnings; ++i) PrintWarning(improper.lines[i]);
-  } else if (result == kReadOk) {
+  } else if (result == ReadResult::kOk) {
     for (int i = 0; i < improper.count; ++i) PrintWarning(improper.lines[i]);
   }
   return result;

@@ -12,6 +12,7 @@
 //    then anything (app/number_syntax.h); every other record is improper.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -28,11 +29,13 @@ inline constexpr int kBailOutWarnings = 10;    // warnings printed on the bail-o
 inline constexpr int kMaxCapacity =
     std::numeric_limits<int>::max() / kGrowthStep * kGrowthStep;
 
-// Results of ReadDataFile.
-inline constexpr int kReadOk = 0;          // end of file; warnings printed
-inline constexpr int kReadBailOut = 500;   // more than 500 improper records
-inline constexpr int kReadFailed = -1;     // the file could not be read
-inline constexpr int kReadNoMemory = -2;   // an array could not grow
+// Results of ReadDataPoints and ReadDataFile.
+enum class ReadResult {
+  kOk,        // end of file
+  kBailOut,   // more than 500 improper records
+  kFailed,    // the file could not be read
+  kNoMemory,  // an array could not grow
+};
 
 struct FreeDeleter {
   void operator()(void* p) const noexcept { std::free(p); }
@@ -52,33 +55,38 @@ struct DataSeries {
   int capacity = 0;
 };
 
+// Records are counted in 64 bits: the points stop short of 2^31
+// (kMaxCapacity), but up to 500 improper records come on top of them, so on a
+// machine with the memory for that many points a record number can pass
+// INT_MAX.
+using RecordNumber = std::int64_t;
+using RecordNumberArray = std::unique_ptr<RecordNumber[], FreeDeleter>;
+
 // The record numbers of the improper records, in file order.
-using IntArray = std::unique_ptr<int[], FreeDeleter>;
 struct ImproperRecords {
-  IntArray lines;
-  int count = 0;
+  RecordNumberArray lines;
+  int count = 0;  // at most kMaxWarnings + 1
 };
 
 // Reads the whole of `file`, which it takes over and closes on every outcome,
 // and prints nothing: the caller decides where the warnings go.
-//  - kReadOk: `series` holds the points and `improper` the record number of
-//    every improper record.
-//  - kReadBailOut: the reader stopped at the 501st improper record; `series`
-//    is empty and `improper` holds the first 501 record numbers.
-//  - kReadFailed, kReadNoMemory: as for ReadDataFile; both are empty.
-int ReadDataPoints(FilePtr file, DataSeries& series, ImproperRecords& improper,
-                   int maxCapacity = kMaxCapacity);
+//  - kOk: `series` holds the points and `improper` the record number of every
+//    improper record.
+//  - kBailOut: the reader stopped at the 501st improper record; `series` is
+//    empty and `improper` holds the first 501 record numbers.
+//  - kFailed, kNoMemory: as for ReadDataFile; both are empty.
+ReadResult ReadDataPoints(FilePtr file, DataSeries& series, ImproperRecords& improper,
+                          int maxCapacity = kMaxCapacity);
 
 // ReadDataPoints, then declfit's warnings on standard output.
-//  - kReadOk: `series` holds the points; one "Warning: improper line %d" has
-//    been printed per improper record, in file order, after the file was
-//    closed.
-//  - kReadBailOut: at the 501st improper record the reader stopped, printed
-//    the two bail-out lines and the first ten warnings, and released
-//    everything; `series` is empty.
-//  - kReadFailed, kReadNoMemory: reading failed, or t, q or the list of
-//    improper records could not grow (or t and q would pass maxCapacity
-//    entries); nothing is printed and `series` is empty.
-int ReadDataFile(FilePtr file, DataSeries& series, int maxCapacity = kMaxCapacity);
+//  - kOk: `series` holds the points; one "Warning: improper line N" has been
+//    printed per improper record, in file order, after the file was closed.
+//  - kBailOut: at the 501st improper record the reader stopped, printed the
+//    two bail-out lines and the first ten warnings, and released everything;
+//    `series` is empty.
+//  - kFailed, kNoMemory: reading failed, or t, q or the list of improper
+//    records could not grow (or t and q would pass maxCapacity entries);
+//    nothing is printed and `series` is empty.
+ReadResult ReadDataFile(FilePtr file, DataSeries& series, int maxCapacity = kMaxCapacity);
 
 }  // namespace declfit

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/command_line.h"
+#include "app/exit_status.h"
 #include "app/output.h"
 #include "regression/nonlinear_regression.h"
 

@@ -27,8 +27,8 @@ WallClockReading ReadWallClock();
 double ElapsedSeconds(WallClockReading t1, WallClockReading t2);
 
 // Times one fit of `model` to the series, prints the report (or the fit's
-// failure), releases the series and returns the exit status: kStatusOk or
-// kStatusFitFailed.
+// failure), releases the series and returns the exit status
+// (app/exit_status.h): kStatusOk or kStatusFitFailed.
 int RunFit(DeclineModel model, DataSeries& series);
 
 }  // namespace declfit

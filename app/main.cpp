@@ -2,13 +2,14 @@
 //
 // The run sequence: check the arguments, read the model number, announce and
 // open the file, read it, list the points, fit and report. Every message goes
-// to standard output; the exit status tells the outcome (app/command_line.h).
+// to standard output; the exit status tells the outcome (app/exit_status.h).
 
 #include <cstdio>
 #include <utility>
 
 #include "app/command_line.h"
 #include "app/data_file.h"
+#include "app/exit_status.h"
 #include "app/fit_run.h"
 #include "app/output.h"
 
@@ -30,14 +31,14 @@ int main(int argc, char* argv[]) {
   }
   DataSeries series;
   switch (ReadDataFile(std::move(file), series)) {
-    case kReadOk:
+    case ReadResult::kOk:
       break;
-    case kReadBailOut:
+    case ReadResult::kBailOut:
       return kStatusTooManyWarnings;
-    case kReadNoMemory:
+    case ReadResult::kNoMemory:
       std::printf("Not enough memory to read file [%s].\n", fileName);
       return kStatusError;
-    default:
+    case ReadResult::kFailed:
       std::printf("File [%s] could not be read.\n", fileName);
       return kStatusError;
   }

@@ -5,13 +5,15 @@
 #include <limits>
 #include <system_error>
 
+#include "app/white_space.h"
+
 namespace declfit {
 namespace {
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 const char* SkipSpace(const char* p, const char* last) {
-  while (p != last && IsDataSpace(*p)) ++p;
+  while (p != last && IsWhiteSpace(*p)) ++p;
   return p;
 }
 

@@ -21,15 +21,10 @@ namespace declfit {
 // `first`, returns nullptr and leaves *value alone.
 const char* ScanNumber(const char* first, const char* last, double* value);
 
-// True for the six white-space characters of the data file: HT, LF, VT, FF,
-// CR (9 to 13) and space.
-constexpr bool IsDataSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Scans a data record [first, last): white space, a number, white space, a
-// second number, then anything. Returns true and stores both numbers when the
-// record has that form; a NUL character ends what is looked at.
+// Scans a data record [first, last): white space (IsWhiteSpace,
+// app/white_space.h), a number, white space, a second number, then anything.
+// Returns true and stores both numbers when the record has that form; a NUL
+// character ends what is looked at.
 bool ScanRecord(const char* first, const char* last, double* t, double* q);
 
 }  // namespace declfit

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/command_line.h"
+#include "app/exit_status.h"
 
 namespace declfit {
 namespace {

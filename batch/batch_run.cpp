@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cinttypes>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -70,7 +71,7 @@ bool ReadAllWells(const BatchOptions& o, std::vector<wells::Well>& all, std::str
     const std::string name = InputName(input);
     if (!wells::ReadDataFileWell(FilePtr(file.release()), name, well, improper, error)) return false;
     for (int i = 0; i < improper.count; ++i) {
-      std::fprintf(stderr, "%s: Warning: improper line %d\n", name.c_str(), improper.lines[i]);
+      std::fprintf(stderr, "%s: Warning: improper line %" PRId64 "\n", name.c_str(), improper.lines[i]);
     }
     all.push_back(std::move(well));
   }

@@ -15,8 +15,8 @@
 //                   rate: for the harmonic curve a second division), the same
 //                   way
 //   curve_floor_s   shapes * curve_ns
-//   literal_s       with --literal: the literal fit (tests/regression), one
-//                   run
+//   literal_s       with --literal: the literal fit (reference/literal_fit.h),
+//                   one run
 // Times are the thread's processor time. It fails (status 1) when the
 // counted or the literal fit does not give the program's coefficients and
 // standard error bit for bit.
@@ -31,8 +31,8 @@
 #include "app/data_file.h"
 #include "app/fit_run.h"
 #include "models/decline_kernel.h"
-#include "regression/counting_kernel.h"  // tests/regression
-#include "regression/literal_fit.h"      // tests/regression
+#include "reference/counting_kernel.h"
+#include "reference/literal_fit.h"
 #include "regression/nonlinear_regression.h"
 #include "regression/nonlinear_regression_kernel.h"
 
@@ -173,7 +173,7 @@ int main(int argc, char* argv[]) {
   const int model = std::atoi(argv[1]);
   FilePtr file(std::fopen(argv[2], "r"));
   DataSeries series;
-  if (!file || ReadDataFile(std::move(file), series) != kReadOk) {
+  if (!file || ReadDataFile(std::move(file), series) != ReadResult::kOk) {
     std::fprintf(stderr, "fit_profile: cannot read %s\n", argv[2]);
     return 1;
   }

@@ -12,7 +12,7 @@
 
 #include "app/data_file.h"
 #include "app/output.h"
-#include "synthetic_well.h"
+#include "bench/synthetic_well.h"
 
 namespace declfit::bench {
 namespace {
@@ -53,7 +53,7 @@ void BM_ReadDataFile(benchmark::State& state) {
   const std::string& path = WellFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     DataSeries series;
-    const int result = ReadDataFile(FilePtr(std::fopen(path.c_str(), "r")), series);
+    const ReadResult result = ReadDataFile(FilePtr(std::fopen(path.c_str(), "r")), series);
     benchmark::DoNotOptimize(result);
     benchmark::DoNotOptimize(series.t.get());
   }

@@ -10,12 +10,12 @@
 #include <array>
 #include <vector>
 
+#include "bench/synthetic_well.h"
 #include "models/decline.h"
 #include "models/decline_kernel.h"
+#include "reference/literal_fit.h"
 #include "regression/ldlt.h"
-#include "regression/literal_fit.h"  // tests/regression
 #include "regression/normal_equations.h"
-#include "synthetic_well.h"
 
 namespace declfit {
 namespace {

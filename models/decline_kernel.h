@@ -24,9 +24,17 @@
 // kernel to count its shape evaluations.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 
 #include "models/decline.h"
+
+// Every double operation must be rounded once, to double, where the source
+// says: with x87 arithmetic (FLT_EVAL_METHOD 2) intermediates are held in 80
+// bits and rounded twice, and the printed coefficients change. Checked where
+// the curves are compiled, into the library and into its tests and
+// benchmarks; the library's other sources are built with the same flags.
+static_assert(FLT_EVAL_METHOD == 0, "double expressions must be evaluated in double");
 
 namespace declfit {
 

@@ -21,6 +21,14 @@ double SumOfSquares(DeclineModel model, int npts, const double* t,
 
 // (f(ph, t) - f(pl, t)) / 2e-8, where ph and pl are coeff with 1e-8 added to
 // and subtracted from entry `index` (0 <= index < nparams <= 4).
+//
+// The definition of one derivative, kept as a routine of its own: the fit
+// does not call it, since BuildNormalEquations forms the same differences
+// from shape evaluations shared between the pairs and the first row
+// (normal_equations_kernel.h), to the same bits. What calls it is the literal
+// normal equations of reference/literal_fit.h, the oracle of the tests and
+// the comparison of the benchmarks, the tests of the derivative itself, and
+// any user of the library who wants one derivative.
 double PartialDerivative(DeclineModel model, int index, double t,
                          Coefficients coeff, int nparams);
 

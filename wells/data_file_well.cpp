@@ -12,15 +12,15 @@ bool ReadDataFileWell(FilePtr file, const std::string& name, Well& well,
                       ImproperRecords& improper, std::string& error) {
   DataSeries series;
   switch (ReadDataPoints(std::move(file), series, improper)) {
-    case kReadOk:
+    case ReadResult::kOk:
       break;
-    case kReadBailOut:
+    case ReadResult::kBailOut:
       error = name + ": more than 500 improper lines; not a two-column file (a table needs --well)";
       return false;
-    case kReadNoMemory:
+    case ReadResult::kNoMemory:
       error = name + ": not enough memory to read the file";
       return false;
-    default:
+    case ReadResult::kFailed:
       error = name + ": could not be read";
       return false;
   }

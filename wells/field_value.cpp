@@ -6,17 +6,12 @@
 #include <cstring>
 
 #include "app/number_syntax.h"
+#include "app/white_space.h"
 
 namespace declfit::wells {
 namespace {
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view TrimSpace(std::string_view text) {
-  while (!text.empty() && IsDataSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsDataSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // The value of [first, last) when it is exactly one number.
 std::optional<double> WholeNumber(const char* first, const char* last) {
@@ -90,7 +85,7 @@ std::optional<CalendarDate> ParseAutomaticDate(std::string_view text) {
 }  // namespace
 
 std::optional<double> ParseTableNumber(const TableField& field) {
-  const std::string_view text = TrimSpace(field.text);
+  const std::string_view text = TrimWhiteSpace(field.text);
   const char* const first = text.data();
   const char* const last = first + text.size();
   if (!field.quoted || text.find(',') == std::string_view::npos) return WholeNumber(first, last);
@@ -182,7 +177,7 @@ std::optional<DateFormat> DateFormat::Parse(std::string_view pattern, std::strin
 }
 
 std::optional<CalendarDate> DateFormat::Match(std::string_view text) const {
-  text = TrimSpace(text);
+  text = TrimWhiteSpace(text);
   std::size_t i = 0;
   int year = 0;
   int month = 0;
@@ -221,7 +216,7 @@ std::optional<CalendarDate> DateFormat::Match(std::string_view text) const {
 
 std::optional<CalendarDate> ParseDate(std::string_view text, const DateFormat* format) {
   if (format != nullptr) return format->Match(text);
-  return ParseAutomaticDate(TrimSpace(text));
+  return ParseAutomaticDate(TrimWhiteSpace(text));
 }
 
 int DaysInMonth(int year, int month) {

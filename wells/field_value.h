@@ -14,7 +14,7 @@ namespace declfit::wells {
 // The number in a field, or nullopt for a missing value (an empty field, or
 // text that is not a number: "NR", "n/a", "12 bbl").
 //
-// White space (app/number_syntax.h IsDataSpace) around the number is ignored;
+// White space (app/white_space.h IsWhiteSpace) around the number is ignored;
 // the rest must be exactly one number of the data file's syntax (ScanNumber):
 // "1e" is 1, "inf" and "0x10" are not numbers. In a quoted field the integer
 // digits may also be grouped by commas in threes: "1,166", "12,345.5",

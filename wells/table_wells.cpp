@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/number_syntax.h"
+#include "app/white_space.h"
 
 namespace declfit::wells {
 namespace {
@@ -14,12 +14,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A period of a month lies 28 to 31 days from the next; of a day, 1.
 constexpr double kShortestMonth = 28.0;
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsDataSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsDataSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // The text of a field for a message: quoted, and cut when long.
 std::string Quote(std::string_view text) {
@@ -42,7 +36,7 @@ std::string HeaderList(const TableRecord& header) {
 
 bool AllEmpty(const TableRecord& record) {
   return std::all_of(record.fields.begin(), record.fields.end(),
-                     [](const TableField& f) { return Trim(f.text).empty(); });
+                     [](const TableField& f) { return TrimWhiteSpace(f.text).empty(); });
 }
 
 }  // namespace
@@ -77,7 +71,7 @@ TableRows::TableRows(std::FILE* file, std::string name, const TableLayout& layou
     if (column.empty()) return true;
     int found = 0;
     for (std::size_t i = 0; i < record_.fields.size(); ++i) {
-      if (Trim(record_.fields[i].text) != column) continue;
+      if (TrimWhiteSpace(record_.fields[i].text) != column) continue;
       if (found++ == 0) index = static_cast<int>(i);
     }
     if (found == 1) return true;
@@ -121,7 +115,7 @@ TableRows::Status TableRows::Next(std::string_view& wellId, std::int64_t& line,
             std::to_string(headerFields_);
     return Status::kError;
   }
-  wellId = Trim(fields[wellColumn_].text);
+  wellId = TrimWhiteSpace(fields[wellColumn_].text);
   if (wellId.empty()) {
     error = Where(line) + "no well identifier in column " + Quote(layout_.well);
     return Status::kError;

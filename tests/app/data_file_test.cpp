@@ -1,7 +1,9 @@
 #include "app/data_file.h"
 
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -76,7 +78,7 @@ TEST(ReadDataFile, Table) {
   for (const FileCase& c : FileCases()) {
     SCOPED_TRACE(c.name);
     const ReaderRun outcome = ReadBytes(c.bytes);
-    EXPECT_EQ(outcome.result, kReadOk);
+    EXPECT_EQ(outcome.result, ReadResult::kOk);
     EXPECT_EQ(outcome.printed, c.warnings);
     ASSERT_EQ(static_cast<std::size_t>(outcome.series.npts), c.points.size());
     for (std::size_t i = 0; i < c.points.size(); ++i) {
@@ -97,7 +99,7 @@ TEST(ReadDataFile, CapacityGrowsInStepsOf200) {
   for (const Row row : {Row{0, 200}, Row{199, 200}, Row{200, 400}, Row{201, 400}, Row{1000, 1200}}) {
     SCOPED_TRACE(row.points);
     const ReaderRun outcome = ReadBytes(Repeat("1 2\n", row.points));
-    EXPECT_EQ(outcome.result, kReadOk);
+    EXPECT_EQ(outcome.result, ReadResult::kOk);
     EXPECT_EQ(outcome.series.npts, row.points);
     EXPECT_EQ(outcome.series.capacity, row.capacity);
   }
@@ -137,7 +139,7 @@ TEST(ReadDataFile, RecordsAcrossBlockBoundaries) {
 
 TEST(ReadDataFile, FiveHundredImproperRecordsAreWarnings) {
   const ReaderRun outcome = ReadBytes(Repeat("x\n1 2\n", 500));
-  EXPECT_EQ(outcome.result, kReadOk);
+  EXPECT_EQ(outcome.result, ReadResult::kOk);
   std::vector<int> lines;
   for (int i = 0; i < 500; ++i) lines.push_back(2 * i + 1);
   EXPECT_EQ(outcome.printed, Warnings(lines));
@@ -148,7 +150,7 @@ TEST(ReadDataFile, BailsOutAtThe501stImproperRecord) {
   // Improper records at 2, 4, 6, ...; the text after the 501st is never read.
   const std::string bytes = Repeat("1 2\nbad\n", 501) + "unreadable\n";
   const ReaderRun outcome = ReadBytes(bytes);
-  EXPECT_EQ(outcome.result, kReadBailOut);
+  EXPECT_EQ(outcome.result, ReadResult::kBailOut);
   EXPECT_EQ(outcome.printed,
             "Maximum number of warnings reached (500).  Bailing out...\n"
             "First ten warnings printed below:\n" +
@@ -160,11 +162,46 @@ TEST(ReadDataFile, BailsOutAtThe501stImproperRecord) {
 // The count of points is bounded: growing past the limit fails like an
 // allocation that fails, and nothing is handed back.
 TEST(ReadDataFile, GrowthPastTheLimitIsOutOfMemory) {
-  EXPECT_EQ(ReadBytes(Repeat("1 2\n", 399), 400).result, kReadOk);
+  EXPECT_EQ(ReadBytes(Repeat("1 2\n", 399), 400).result, ReadResult::kOk);
   const ReaderRun outcome = ReadBytes(Repeat("1 2\n", 400), 400);
-  EXPECT_EQ(outcome.result, kReadNoMemory);
+  EXPECT_EQ(outcome.result, ReadResult::kNoMemory);
   EXPECT_EQ(outcome.printed, "");
   EXPECT_EQ(outcome.series.t, nullptr);
+}
+
+// The quiet reader hands the improper record numbers back, in file order and
+// in 64 bits, and prints nothing: its caller decides where warnings go.
+TEST(ReadDataPoints, HandsBackTheImproperRecordsAndPrintsNothing) {
+  static_assert(std::is_same_v<RecordNumber, std::int64_t>);
+  struct Row {
+    const char* name;
+    std::string bytes;
+    int maxCapacity;
+    ReadResult result;
+    int npts;
+    std::vector<RecordNumber> lines;
+  };
+  std::vector<RecordNumber> bailOutLines;
+  for (int i = 1; i <= kMaxWarnings + 1; ++i) bailOutLines.push_back(2 * i);
+  const Row rows[] = {
+      {"proper and improper", "x\n1 2\n\ny\n3 4\n", kMaxCapacity, ReadResult::kOk, 2, {1, 3, 4}},
+      {"no improper record", "1 2\n3 4", kMaxCapacity, ReadResult::kOk, 2, {}},
+      // All 501 numbers, where the printed bail-out shows ten.
+      {"bail-out", Repeat("1 2\nbad\n", 501) + "unread\n", kMaxCapacity, ReadResult::kBailOut, 0,
+       bailOutLines},
+      {"no memory", Repeat("x\n", 3) + Repeat("1 2\n", 200), 200, ReadResult::kNoMemory, 0, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const oracles::QuietReaderRun run = oracles::RunQuietReader(row.bytes, row.maxCapacity);
+    EXPECT_EQ(run.result, row.result);
+    EXPECT_EQ(run.printed, "");
+    EXPECT_EQ(run.series.npts, row.npts);
+    ASSERT_EQ(static_cast<std::size_t>(run.improper.count), row.lines.size());
+    for (std::size_t i = 0; i < row.lines.size(); ++i) {
+      EXPECT_EQ(run.improper.lines[i], row.lines[i]) << "improper record " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The reader at the end of its arrays' growth. A point count past a signed
-// 32-bit count takes the same path as memory that runs out: kReadNoMemory,
+// 32-bit count takes the same path as memory that runs out: ReadResult::kNoMemory,
 // nothing printed, nothing handed back. The real limit needs a file of tens of
 // gigabytes, so these tests lower it through ReadDataFile's maxCapacity.
 #include <limits>
@@ -26,31 +26,32 @@ struct LimitCase {
   const char* name;
   int maxCapacity;
   std::string file;
-  int result;
-  int npts;  // when the result is kReadOk
+  ReadResult result;
+  int npts;  // when the result is ReadResult::kOk
 };
 
 TEST(ReaderLimits, GrowthPastTheLimitFailsLikeMemoryThatRunsOut) {
   const LimitCase cases[] = {
       // The growth at the top of the last pass, which meets the end of the
       // file, counts too: 200 points need a capacity of 400.
-      {"199 points under 200", 200, Repeat("1 2\n", 199), kReadOk, 199},
-      {"200 points under 200", 200, Repeat("1 2\n", 200), kReadNoMemory, 0},
-      {"200 points under 400", 400, Repeat("1 2\n", 200), kReadOk, 200},
-      {"399 points and a bad line under 400", 400, Repeat("1 2\n", 399) + "x\n", kReadOk, 399},
-      {"400 points under 400", 400, Repeat("1 2\n", 400) + "x\n", kReadNoMemory, 0},
+      {"199 points under 200", 200, Repeat("1 2\n", 199), ReadResult::kOk, 199},
+      {"200 points under 200", 200, Repeat("1 2\n", 200), ReadResult::kNoMemory, 0},
+      {"200 points under 400", 400, Repeat("1 2\n", 200), ReadResult::kOk, 200},
+      {"399 points and a bad line under 400", 400, Repeat("1 2\n", 399) + "x\n", ReadResult::kOk,
+       399},
+      {"400 points under 400", 400, Repeat("1 2\n", 400) + "x\n", ReadResult::kNoMemory, 0},
       // Warnings collected before the failure are not printed.
       {"bad lines, then too many points", 200, Repeat("x\n", 20) + Repeat("1 2\n", 250),
-       kReadNoMemory, 0},
+       ReadResult::kNoMemory, 0},
       // The bail-out comes first when the 501st improper record does.
       {"bail-out before the limit", 200, Repeat("1 2\n", 150) + Repeat("x\n", 501),
-       kReadBailOut, 0},
+       ReadResult::kBailOut, 0},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
     const oracles::ReaderRun run = RunReader(c.file, c.maxCapacity);
     EXPECT_EQ(run.result, c.result);
-    if (c.result == kReadOk) {
+    if (c.result == ReadResult::kOk) {
       EXPECT_EQ(run.series.npts, c.npts);
       EXPECT_LE(run.series.capacity, c.maxCapacity);
       EXPECT_GT(run.series.capacity, run.series.npts);
@@ -60,7 +61,7 @@ TEST(ReaderLimits, GrowthPastTheLimitFailsLikeMemoryThatRunsOut) {
     EXPECT_EQ(run.series.q, nullptr);
     EXPECT_EQ(run.series.npts, 0);
     EXPECT_EQ(run.series.capacity, 0);
-    if (c.result == kReadNoMemory) {
+    if (c.result == ReadResult::kNoMemory) {
       EXPECT_EQ(run.printed, "");
     }
   }

@@ -40,9 +40,11 @@ actual=$(cd "$prefix/bin" && ls)
 # under tests/ stay in the source tree. A new public header belongs here.
 expected_headers='declfit/app/command_line.h
 declfit/app/data_file.h
+declfit/app/exit_status.h
 declfit/app/fit_run.h
 declfit/app/number_syntax.h
 declfit/app/output.h
+declfit/app/white_space.h
 declfit/models/decline.h
 declfit/regression/ldlt.h
 declfit/regression/nonlinear_regression.h

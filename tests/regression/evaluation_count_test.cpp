@@ -10,13 +10,13 @@
 #include <random>
 #include <string>
 
-#include "support/bits.h"
-#include "counting_kernel.h"
-#include "literal_fit.h"
 #include "models/decline_kernel.h"
 #include "random_cases.h"
+#include "reference/counting_kernel.h"
+#include "reference/literal_fit.h"
 #include "regression/nonlinear_regression_kernel.h"
 #include "regression/normal_equations_kernel.h"
+#include "support/bits.h"
 
 namespace declfit {
 namespace {

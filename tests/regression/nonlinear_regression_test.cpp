@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "support/bits.h"
-#include "literal_fit.h"
 #include "random_cases.h"
+#include "reference/literal_fit.h"
 #include "regression/normal_equations.h"
+#include "support/bits.h"
 
 namespace declfit {
 namespace {

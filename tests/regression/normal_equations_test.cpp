@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "support/bits.h"
-#include "literal_fit.h"
 #include "random_cases.h"
+#include "reference/literal_fit.h"
+#include "support/bits.h"
 
 namespace declfit {
 namespace {

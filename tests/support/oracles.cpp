@@ -18,6 +18,24 @@
 #include "support/hex_float.h"
 #include "support/reference_reader.h"
 
+namespace declfit {
+
+const char* ReadResultName(ReadResult result) {
+  switch (result) {
+    case ReadResult::kOk:
+      return "ReadResult::kOk";
+    case ReadResult::kBailOut:
+      return "ReadResult::kBailOut";
+    case ReadResult::kFailed:
+      return "ReadResult::kFailed";
+    case ReadResult::kNoMemory:
+      return "ReadResult::kNoMemory";
+  }
+  return "a ReadResult out of range";
+}
+
+}  // namespace declfit
+
 namespace declfit::oracles {
 namespace {
 
@@ -60,13 +78,31 @@ std::string CaptureStdout(Body body) {
   return printed;
 }
 
+// The bytes of an in-memory file for `file`: fmemopen refuses a size of 0, and
+// a lone Ctrl-Z is the same empty file.
+std::string StreamBytes(std::string_view file) {
+  return file.empty() ? std::string(1, '\x1a') : std::string(file);
+}
+
+// A stream that reads `bytes`, which must outlive it.
+FilePtr OpenBytes(std::string& bytes) {
+  FilePtr handle(fmemopen(bytes.data(), bytes.size(), "r"));
+  if (!handle) Fail("fmemopen");
+  return handle;
+}
+
 std::string Warning(int lineNo) {
   return "Warning: improper line " + std::to_string(lineNo) + "\n";
 }
 
+// The reader's result for the reference's outcome.
+ReadResult ExpectedResult(const reference::ReaderOutcome& outcome) {
+  return outcome.result == 0 ? ReadResult::kOk : ReadResult::kBailOut;
+}
+
 // What the reader prints for the reference's outcome.
 std::string ExpectedPrint(const reference::ReaderOutcome& outcome) {
-  if (outcome.result != kReadBailOut) {
+  if (ExpectedResult(outcome) != ReadResult::kBailOut) {
     std::string text;
     for (const int lineNo : outcome.badLines) text += Warning(lineNo);
     return text;
@@ -129,13 +165,21 @@ int FuzzVerdict(const std::string& error) {
 }
 
 ReaderRun RunReader(std::string_view file, int maxCapacity) {
-  // fmemopen refuses a size of 0; a lone Ctrl-Z is the same empty file.
-  std::string stream = file.empty() ? std::string(1, '\x1a') : std::string(file);
-  FilePtr handle(fmemopen(stream.data(), stream.size(), "r"));
-  if (!handle) Fail("fmemopen");
+  std::string stream = StreamBytes(file);
+  FilePtr handle = OpenBytes(stream);
   ReaderRun run;
   run.printed = CaptureStdout(
       [&] { run.result = ReadDataFile(std::move(handle), run.series, maxCapacity); });
+  return run;
+}
+
+QuietReaderRun RunQuietReader(std::string_view file, int maxCapacity) {
+  std::string stream = StreamBytes(file);
+  FilePtr handle = OpenBytes(stream);
+  QuietReaderRun run;
+  run.printed = CaptureStdout([&] {
+    run.result = ReadDataPoints(std::move(handle), run.series, run.improper, maxCapacity);
+  });
   return run;
 }
 
@@ -168,18 +212,18 @@ std::string CheckDataFileReader(Bytes input) {
   // Growth is tried at the top of every pass, the one after the last point
   // included, so the limit is met exactly when the count reaches it.
   const bool noMemory = npts >= maxCapacity;
-  const int expectedResult = noMemory ? kReadNoMemory : expected.result;
+  const ReadResult expectedResult = noMemory ? ReadResult::kNoMemory : ExpectedResult(expected);
   if (result != expectedResult) {
-    return "ReadDataFile returned " + std::to_string(result) + ", expected " +
-           std::to_string(expectedResult);
+    return std::string("ReadDataFile returned ") + ReadResultName(result) + ", expected " +
+           ReadResultName(expectedResult);
   }
   const std::string expectedPrint = noMemory ? std::string() : ExpectedPrint(expected);
   if (printed != expectedPrint) {
     return "ReadDataFile printed " + Printable(printed) + ", expected " + Printable(expectedPrint);
   }
-  if (result != kReadOk) {
+  if (result != ReadResult::kOk) {
     if (series.t || series.q || series.npts != 0 || series.capacity != 0) {
-      return "ReadDataFile handed points back with result " + std::to_string(result);
+      return std::string("ReadDataFile handed points back with result ") + ReadResultName(result);
     }
     return {};
   }

@@ -6,11 +6,23 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "app/data_file.h"
+
+namespace declfit {
+
+// The name of a reader result, "ReadResult::kOk" and so on, for messages.
+const char* ReadResultName(ReadResult result);
+
+// GoogleTest prints a reader result by its name (found by argument-dependent
+// lookup).
+inline void PrintTo(ReadResult result, std::ostream* out) { *out << ReadResultName(result); }
+
+}  // namespace declfit
 
 namespace declfit::oracles {
 
@@ -35,11 +47,21 @@ int FuzzVerdict(const std::string& error);
 
 // One call of ReadDataFile on `file` held in memory, and what it printed.
 struct ReaderRun {
-  int result = 0;
+  ReadResult result = ReadResult::kOk;
   DataSeries series;
   std::string printed;
 };
 ReaderRun RunReader(std::string_view file, int maxCapacity = kMaxCapacity);
+
+// One call of ReadDataPoints on `file` held in memory, what it handed back
+// and what it printed.
+struct QuietReaderRun {
+  ReadResult result = ReadResult::kOk;
+  DataSeries series;
+  ImproperRecords improper;
+  std::string printed;
+};
+QuietReaderRun RunQuietReader(std::string_view file, int maxCapacity = kMaxCapacity);
 
 // The data file reader: ReadDataFile must give the reference's result, the
 // same points bit for bit, a capacity of the next multiple of 200 above the
@@ -50,7 +72,7 @@ ReaderRun RunReader(std::string_view file, int maxCapacity = kMaxCapacity);
 // fuzzer reach what small inputs alone never would:
 //   byte0 % 4 == 1  a lowered capacity limit of 200, 400, 600 or 800 entries
 //                   (by (byte0 / 4) % 4): ReadDataFile must fail with
-//                   kReadNoMemory, print nothing and store nothing, exactly
+//                   ReadResult::kNoMemory, print nothing and store nothing, exactly
 //                   when the reference's point count reaches the limit;
 //   byte0 % 4 == 2  the file starts with about 64 KiB of proper lines, cut to
 //                   a length chosen by the next two bytes, so that the rest of

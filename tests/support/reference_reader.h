@@ -17,7 +17,7 @@ namespace declfit::reference {
 // read before it (the program hands none back, but the count tells where a
 // lowered capacity limit would have stopped it first).
 struct ReaderOutcome {
-  int result = 0;             // kReadOk or kReadBailOut
+  int result = 0;             // 0, or 500 on the bail-out
   std::vector<double> t;      // the points, in file order
   std::vector<double> q;
   std::vector<int> badLines;  // improper record numbers, in file order (at most 501)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/number_syntax.h"
+#include "app/white_space.h"
 #include "support/hex_float.h"
 #include "wells/field_value.h"
 
@@ -25,8 +26,8 @@ std::string Describe(const reference::TableCell& cell) {
 }
 
 std::string TrimSpace(std::string_view text) {
-  while (!text.empty() && IsDataSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsDataSpace(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
   return std::string(text);
 }
 

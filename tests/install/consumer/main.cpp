@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
   declfit::FilePtr file(std::fopen(argv[1], "r"));
   if (!file) return Fail("cannot open the data file");
   declfit::DataSeries series;
-  if (declfit::ReadDataFile(std::move(file), series) != declfit::kReadOk) return Fail("cannot read the data file");
+  if (declfit::ReadDataFile(std::move(file), series) != declfit::ReadResult::kOk) return Fail("cannot read the data file");
   if (declfit::NonlinearRegression(declfit::kHyperbolicModel, series.npts, series.t.get(),
                                    series.q.get(), 1, declfit::kMaxIterations,
                                    declfit::kTolerance, &serr, coeff) != declfit::kFitConverged) {

@@ -2,7 +2,8 @@
 // EvaluateModel, BuildNormalEquations with two fresh derivatives for every
 // ordered pair and point and a fresh curve value for every point of the first
 // row, and a driver that rebuilds the normal equations in every iteration.
-// The oracle for the library's routines, which must agree with it bit for bit.
+// The oracle for the library's routines, which must agree with it bit for bit:
+// the regression tests compare with it, the benchmarks time beside it.
 #pragma once
 
 #include <array>

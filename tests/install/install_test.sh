@@ -22,19 +22,20 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 "$cmake" --install "$build_dir" --prefix "$prefix" > "$work/install.log"
 
-for f in bin/declfit bin/declfit-plot share/doc/declfit/examples/batch-fit.sh; do
+for f in bin/declfit bin/declfit-batch bin/declfit-plot share/doc/declfit/examples/batch-fit.sh; do
   [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "$f is missing or not executable"
 done
-for f in share/man/man1/declfit.1 share/man/man1/declfit-plot.1 \
+for f in share/man/man1/declfit.1 share/man/man1/declfit-batch.1 share/man/man1/declfit-plot.1 \
+         share/doc/declfit/examples/production.csv \
          share/doc/declfit/examples/exponential.txt \
          share/doc/declfit/examples/hyperbolic.txt \
          share/doc/declfit/examples/harmonic.txt; do
   [ -f "$prefix/$f" ] || fail "$f is missing"
 done
 
-# bin/ holds the two commands and nothing else (no test or benchmark program).
-actual=$(cd "$prefix/bin" && ls)
-[ "$actual" = "declfit"$'\n'"declfit-plot" ] || fail "bin/ holds: $actual"
+# bin/ holds the commands and nothing else (no test or benchmark program).
+actual=$(cd "$prefix/bin" && ls | tr '\n' ' ')
+[ "$actual" = "declfit declfit-batch declfit-plot " ] || fail "bin/ holds: $actual"
 
 # The public headers and only they: the *_kernel.h headers and everything
 # under tests/ stay in the source tree. A new public header belongs here.
@@ -45,10 +46,26 @@ declfit/app/fit_run.h
 declfit/app/number_syntax.h
 declfit/app/output.h
 declfit/app/white_space.h
+declfit/batch/batch_options.h
+declfit/batch/batch_run.h
+declfit/batch/ordered_pool.h
+declfit/batch/row_writer.h
+declfit/batch/well_report.h
+declfit/forecast/arps.h
+declfit/forecast/decline_rates.h
+declfit/forecast/forecast_error.h
+declfit/forecast/forecast_table.h
 declfit/models/decline.h
 declfit/regression/ldlt.h
 declfit/regression/nonlinear_regression.h
-declfit/regression/normal_equations.h'
+declfit/regression/normal_equations.h
+declfit/robust/decline_fit.h
+declfit/wells/data_file_well.h
+declfit/wells/field_value.h
+declfit/wells/prepare.h
+declfit/wells/table_reader.h
+declfit/wells/table_wells.h
+declfit/wells/well.h'
 actual=$(cd "$prefix/include" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected_headers" ]; then
   fail "the installed headers differ from the public ones:"
@@ -71,6 +88,19 @@ example=$prefix/share/doc/declfit/examples/hyperbolic.txt
 if ! cmp -s "$work/declfit.out" "$work/consumer.out"; then
   fail "the consumer's fit differs from the installed program's:"
   diff "$work/declfit.out" "$work/consumer.out" || true
+fi
+
+# The field tools' library writes the row that the installed declfit-batch
+# writes for the first well of the example table.
+table=$prefix/share/doc/declfit/examples/production.csv
+"$work/consumer/field_consumer" "$table" > "$work/field_consumer.out" || fail "the field consumer failed"
+# (Status 3: the example's last well is too short to fit.)
+"$prefix/bin/declfit-batch" --well well --date date --volume oil_bbl --on-days days_on "$table" \
+  > "$work/declfit-batch.csv" || [ $? -eq 3 ] || fail "the installed declfit-batch failed"
+sed -n 2p "$work/declfit-batch.csv" > "$work/declfit-batch.out"
+if ! cmp -s "$work/declfit-batch.out" "$work/field_consumer.out"; then
+  fail "the field consumer's row differs from the installed declfit-batch's:"
+  diff "$work/declfit-batch.out" "$work/field_consumer.out" || true
 fi
 
 # The installed plot script runs the declfit beside it, not one on the PATH.

@@ -16,6 +16,8 @@
 #   jsonl           --format jsonl writes the same rows as CSV, as JSON objects
 #   write-error     a full disk: status 1 and one line on standard error
 #   progress        progress on a terminal's standard error, none otherwise
+#   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
+#                   writes the rows of the whole run
 set -u
 check=$1
 batch=$2
@@ -133,6 +135,18 @@ case $check in
     grep -q 'wells/s' "$work/tty" || fail "no progress on a terminal: $(head -c 300 "$work/tty")"
     script -qec "'$batch' --quiet ${table[*]} examples/production.csv > /dev/null" /dev/null > "$work/tty" 2>&1
     grep -q 'wells/s' "$work/tty" && fail "progress despite --quiet"
+    ;;
+  shard-recipe)
+    command -v parallel > /dev/null || { echo "GNU parallel is not installed"; exit 77; }
+    many_wells > "$work/many.csv"
+    "$batch" "${table[@]}" "$work/many.csv" > "$work/whole.csv"
+    PATH=$(dirname "$batch"):$PATH examples/shard-fit.sh : 4 "$work/many.csv" "$work/joined.csv" \
+      "${table[@]}" 2> "$work/err"
+    status=$?
+    [ "$status" = 3 ] || fail "status $status: $(cat "$work/err")"
+    [ "$(head -n 1 "$work/joined.csv")" = "$(head -n 1 "$work/whole.csv")" ] || fail "header"
+    cmp <(tail -n +2 "$work/whole.csv" | sort) <(tail -n +2 "$work/joined.csv" | sort) ||
+      fail "the joined shards are not the rows of the whole run"
     ;;
   *)
     echo "unknown check $check"

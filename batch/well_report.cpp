@@ -85,22 +85,6 @@ double HistoryVolume(const wells::PreparedWell& p, double daysPerUnit) {
   return sum * daysPerUnit;
 }
 
-// The model that a single-model choice names; nullopt for all and best.
-std::optional<robust::Model> SingleModel(robust::ModelChoice choice) {
-  switch (choice) {
-    case robust::ModelChoice::kExponential:
-      return robust::Model::kExponential;
-    case robust::ModelChoice::kHyperbolic:
-      return robust::Model::kHyperbolic;
-    case robust::ModelChoice::kHarmonic:
-      return robust::Model::kHarmonic;
-    case robust::ModelChoice::kAll:
-    case robust::ModelChoice::kBest:
-      break;
-  }
-  return std::nullopt;
-}
-
 // The forecast table of one curve from the last fitted point to tEnd: in
 // calendar months from the last date when the well has dates, otherwise in
 // steps of one time unit; the last row at tEnd. Returns a note when the

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "batch/forecast_units.h"
+#include "batch/well_plot.h"
 #include "forecast/arps.h"
 #include "forecast/decline_rates.h"
 #include "forecast/forecast_table.h"
@@ -215,6 +216,15 @@ WellReport WellReporter::Report(const wells::Well& well) const {
           const std::optional<std::string> note = AppendForecastRows(
               forecast_, report.forecastRows, well, p, model, *curve, *tEnd, units);
           if (note) AppendNote(reason, *note);
+        }
+        if (!fo.plotDir.empty()) {
+          const std::string name =
+              PlotFileName(well.id, options_.model == robust::ModelChoice::kAll ? model : "");
+          const std::optional<std::string> note = WritePlot(
+              fo.plotDir, name,
+              {well.id, model, wells::TimeUnitName(options_.prepare.unit), p.t, p.q, *curve, *tEnd, fo.limit,
+               fv.eur});
+          if (note) AppendNote(report.plotNote, "plot of " + well.id + " (" + std::string(model) + "): " + *note);
         }
       }
       fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit->a, units.yearInUnits);

@@ -22,19 +22,19 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 "$cmake" --install "$build_dir" --prefix "$prefix" > "$work/install.log"
 
-for f in bin/declfit bin/declfit-plot share/doc/declfit/examples/batch-fit.sh; do
+for f in bin/declfit bin/declfit-forecast bin/declfit-plot share/doc/declfit/examples/batch-fit.sh; do
   [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "$f is missing or not executable"
 done
-for f in share/man/man1/declfit.1 share/man/man1/declfit-plot.1 \
+for f in share/man/man1/declfit.1 share/man/man1/declfit-plot.1 share/man/man1/declfit-forecast.1 \
          share/doc/declfit/examples/exponential.txt \
          share/doc/declfit/examples/hyperbolic.txt \
          share/doc/declfit/examples/harmonic.txt; do
   [ -f "$prefix/$f" ] || fail "$f is missing"
 done
 
-# bin/ holds the two commands and nothing else (no test or benchmark program).
+# bin/ holds the commands and nothing else (no test or benchmark program).
 actual=$(cd "$prefix/bin" && ls)
-[ "$actual" = "declfit"$'\n'"declfit-plot" ] || fail "bin/ holds: $actual"
+[ "$actual" = "declfit"$'\n'"declfit-forecast"$'\n'"declfit-plot" ] || fail "bin/ holds: $actual"
 
 # The public headers and only they: the *_kernel.h headers and everything
 # under tests/ stay in the source tree. A new public header belongs here.

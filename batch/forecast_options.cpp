@@ -64,6 +64,11 @@ struct Parser {
     return true;
   }
 
+  bool Coefficient(std::string_view name, std::string_view value, double& out, bool& given) {
+    given = true;
+    return Number(name, value, out);
+  }
+
   bool Apply(std::string_view name, std::string_view value) {
     if (name == "model") {
       const std::optional<robust::Model> model = CurveModelFromName(value);
@@ -74,10 +79,9 @@ struct Parser {
       c.model = *model;
       return modelGiven = true;
     }
-    if (name == "q0" || name == "a" || name == "b") {
-      (name == "q0" ? q0Given : name == "a" ? aGiven : bGiven) = true;
-      return Number(name, value, name == "q0" ? c.q0 : name == "a" ? c.a : c.b);
-    }
+    if (name == "q0") return Coefficient(name, value, c.q0, q0Given);
+    if (name == "a") return Coefficient(name, value, c.a, aGiven);
+    if (name == "b") return Coefficient(name, value, c.b, bGiven);
     if (name == "dmin" || name == "dmin-effective") {
       TerminalDecline& d = c.dmin.emplace();
       d.effectivePerYear = name == "dmin-effective";

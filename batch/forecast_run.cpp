@@ -86,7 +86,7 @@ class Output {
   std::FILE* out_ = nullptr;
 };
 
-// The columns of a fits file that a forecast reads.
+// The columns of a fits file that a forecast reads; q0, a and b in a row.
 struct FitsColumns {
   enum { kWell, kModel, kStatus, kQ0, kA, kB, kTimeUnit, kCount };
   static constexpr const char* kNames[kCount] = {"well", "model", "status", "q0", "a", "b", "time_unit"};

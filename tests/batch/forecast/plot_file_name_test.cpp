@@ -4,7 +4,6 @@
 
 #include <set>
 #include <string>
-#include <vector>
 
 #include "batch/well_plot.h"
 #include "wells/table_wells.h"
@@ -72,12 +71,12 @@ TEST(PlotFileName, CutsLongIdentifiersAndTagsThemWithTheirHash) {
 // is a safe file name of at most 255 bytes with its ".part", and no two are
 // equal.
 TEST(PlotFileName, NamesAreSafeAndDistinct) {
-  std::vector<std::string> ids = {"a/b", "a%2Fb", "a_b", "a%2fb", "", "%", "%25", ".", "..", "-", "~",
+  std::set<std::string> ids = {"a/b", "a%2Fb", "a_b", "a%2fb", "", "%", "%25", ".", "..", "-", "~",
                                   "a~b", "A", "a"};
-  for (int c = 0; c < 256; ++c) ids.push_back(std::string(1, static_cast<char>(c)));
+  for (int c = 0; c < 256; ++c) ids.insert(std::string(1, static_cast<char>(c)));
   const std::string longPrefix(kMaxEncodedIdLength, 'p');
-  for (const char* tail : {"", "1", "2", "/", "%2F", "~"}) ids.push_back(longPrefix + tail);
-  ids.push_back(std::string(kMaxEncodedIdLength / 3 + 1, '/'));
+  for (const char* tail : {"", "1", "2", "/", "%2F", "~"}) ids.insert(longPrefix + tail);
+  ids.insert(std::string(kMaxEncodedIdLength / 3 + 1, '/'));
   std::set<std::string> names;
   for (const std::string& id : ids) {
     SCOPED_TRACE(id);

@@ -239,6 +239,21 @@ std::optional<robust::ModelChoice> ModelChoiceFromName(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<robust::Model> SingleModel(robust::ModelChoice choice) {
+  switch (choice) {
+    case robust::ModelChoice::kExponential:
+      return robust::Model::kExponential;
+    case robust::ModelChoice::kHyperbolic:
+      return robust::Model::kHyperbolic;
+    case robust::ModelChoice::kHarmonic:
+      return robust::Model::kHarmonic;
+    case robust::ModelChoice::kAll:
+    case robust::ModelChoice::kBest:
+      break;
+  }
+  return std::nullopt;
+}
+
 std::optional<double> ParseNumberArgument(std::string_view text) {
   double value = 0.0;
   const char* const end = text.data() + text.size();

@@ -62,6 +62,9 @@ std::string_view BatchUsage();
 // three curves only.
 std::optional<robust::ModelChoice> ModelChoiceFromName(std::string_view name);
 
+// The model that a single-model choice names; nullopt for all and best.
+std::optional<robust::Model> SingleModel(robust::ModelChoice choice);
+
 // A whole argument as a finite double in the data file's number syntax.
 std::optional<double> ParseNumberArgument(std::string_view text);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/ordered_pool.h"
+#include "batch/well_plot.h"
 #include "batch/well_report.h"
 #include "wells/data_file_well.h"
 #include "wells/table_wells.h"
@@ -140,6 +141,11 @@ int RunBatch(const BatchOptions& o) {
   if (o.grouped) {
     grouped.emplace(o.layout);
   } else if (!ReadAllWells(o, all, error)) {
+    Complain(error);
+    return kBatchError;
+  }
+
+  if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, error)) {
     Complain(error);
     return kBatchError;
   }

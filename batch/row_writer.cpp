@@ -23,7 +23,8 @@ void AppendCsvText(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// Length of the valid UTF-8 sequence at the start of `s`, or 0.
+}  // namespace
+
 std::size_t Utf8Length(std::string_view s) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(0);
@@ -48,6 +49,8 @@ std::size_t Utf8Length(std::string_view s) {
   if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
   return length;
 }
+
+namespace {
 
 // A JSON string. Valid UTF-8 passes as it is; a byte that is not part of
 // valid UTF-8 is taken as the Latin-1 character of its value, so that no

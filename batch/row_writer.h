@@ -31,6 +31,10 @@ struct Cell {
 // ("0.1", "1e+300", "-0"); nothing for a value that is not finite.
 void AppendNumber(std::string& out, double value);
 
+// The length of the valid UTF-8 sequence of one non-ASCII character at the
+// start of `s` (not empty), or 0 when the bytes there are not one.
+std::size_t Utf8Length(std::string_view s);
+
 class RowWriter {
  public:
   RowWriter(OutputFormat format, std::vector<std::string> columns);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "batch/forecast_units.h"
+#include "batch/well_plot.h"
 #include "forecast/arps.h"
 #include "forecast/decline_rates.h"
 #include "forecast/forecast_table.h"
@@ -17,7 +19,6 @@ namespace declfit::batch {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kDaysPerYear = 365.25;
 
 constexpr std::string_view kBaseColumns[] = {
     "well", "model", "status", "reason", "n_points", "first_date", "last_date", "q0", "a", "b",
@@ -85,22 +86,6 @@ double HistoryVolume(const wells::PreparedWell& p, double daysPerUnit) {
   return sum * daysPerUnit;
 }
 
-// The model that a single-model choice names; nullopt for all and best.
-std::optional<robust::Model> SingleModel(robust::ModelChoice choice) {
-  switch (choice) {
-    case robust::ModelChoice::kExponential:
-      return robust::Model::kExponential;
-    case robust::ModelChoice::kHyperbolic:
-      return robust::Model::kHyperbolic;
-    case robust::ModelChoice::kHarmonic:
-      return robust::Model::kHarmonic;
-    case robust::ModelChoice::kAll:
-    case robust::ModelChoice::kBest:
-      break;
-  }
-  return std::nullopt;
-}
-
 // The forecast table of one curve from the last fitted point to tEnd: in
 // calendar months from the last date when the well has dates, otherwise in
 // steps of one time unit; the last row at tEnd. Returns a note when the
@@ -109,7 +94,8 @@ std::optional<std::string> AppendForecastRows(const RowWriter& writer, std::stri
                                               const wells::Well& well,
                                               const wells::PreparedWell& p, std::string_view model,
                                               const forecast::ForecastCurve& curve, double tEnd,
-                                              double daysPerUnit) {
+                                              const ForecastUnits& units) {
+  const double daysPerUnit = units.daysPerUnit;
   const double tLast = p.t.back();
   if (!(tEnd >= tLast)) return "forecast: it ends before the last fitted point";
   std::vector<double> times;
@@ -147,8 +133,8 @@ std::optional<std::string> AppendForecastRows(const RowWriter& writer, std::stri
                           well.hasDates ? Cell::Text(dates[k]) : Cell::Empty(),
                           Cell::Number(times[k]),
                           Cell::Number(forecast::Rate(curve, times[k])),
-                          Cell::Number((cumulative - previous) * daysPerUnit),
-                          Cell::Number(cumulative * daysPerUnit)};
+                          Cell::Number(units.Volume(cumulative - previous)),
+                          Cell::Number(units.Volume(cumulative))};
     writer.AppendRow(out, cells);
     previous = cumulative;
   }
@@ -178,8 +164,8 @@ WellReporter::WellReporter(const BatchOptions& options)
 WellReport WellReporter::Report(const wells::Well& well) const {
   WellReport report;
   const wells::PreparedWell p = wells::PrepareWell(well, options_.prepare);
-  const double daysPerUnit = wells::DaysPerUnit(options_.prepare.unit);
-  const double yearInUnits = kDaysPerYear / daysPerUnit;
+  const ForecastUnits units = UnitsOf(options_.prepare.unit);
+  const double daysPerUnit = units.daysPerUnit;
   const ForecastOptions& fo = options_.forecast;
 
   std::vector<robust::FitResult> fits;
@@ -213,11 +199,7 @@ WellReport WellReporter::Report(const wells::Well& well) const {
     std::optional<forecast::ForecastCurve> curve;
     std::optional<double> tEnd;
     if (forecastColumns_ && ok) {
-      std::optional<double> dmin;
-      if (fo.dmin) {
-        dmin = fo.dmin->effectivePerYear ? -std::log1p(-fo.dmin->value) / yearInUnits : fo.dmin->value;
-      }
-      auto made = forecast::MakeForecastCurve({fit->q0, fit->a, fit->b}, dmin);
+      auto made = MakeFittedCurve({fit->q0, fit->a, fit->b}, fo.dmin, units);
       auto reserves = made ? forecast::Reserves(made.value(), {fo.limit, fo.horizon})
                            : forecast::Result<forecast::ReserveEstimate>(made.error());
       if (!reserves) {
@@ -227,18 +209,27 @@ WellReport WellReporter::Report(const wells::Well& well) const {
         tEnd = reserves.value().tEnd;
         const double tLast = p.t.back();
         if (fo.limit) fv.tLimit = forecast::TimeToRate(*curve, *fo.limit);
-        fv.eur = reserves.value().eur * daysPerUnit;
-        fv.npFitted = forecast::Cumulative(*curve, tLast) * daysPerUnit;
+        fv.eur = units.Volume(reserves.value().eur);
+        fv.npFitted = units.Volume(forecast::Cumulative(*curve, tLast));
         fv.npHistory = HistoryVolume(p, daysPerUnit);
         fv.remaining = fv.eur - fv.npFitted;
         if (!fo.forecastFile.empty()) {
           const std::optional<std::string> note = AppendForecastRows(
-              forecast_, report.forecastRows, well, p, model, *curve, *tEnd, daysPerUnit);
+              forecast_, report.forecastRows, well, p, model, *curve, *tEnd, units);
           if (note) AppendNote(reason, *note);
         }
+        if (!fo.plotDir.empty()) {
+          const std::string name =
+              PlotFileName(well.id, options_.model == robust::ModelChoice::kAll ? model : "");
+          const std::optional<std::string> note = WritePlot(
+              fo.plotDir, name,
+              {well.id, model, wells::TimeUnitName(options_.prepare.unit), p.t, p.q, *curve, *tEnd, fo.limit,
+               fv.eur});
+          if (note) AppendNote(report.plotNote, "plot of " + well.id + " (" + std::string(model) + "): " + *note);
+        }
       }
-      fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit->a, yearInUnits);
-      fv.secant = forecast::SecantEffectiveFromNominal(1.0 / fit->a, fit->b, yearInUnits);
+      fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit->a, units.yearInUnits);
+      fv.secant = forecast::SecantEffectiveFromNominal(1.0 / fit->a, fit->b, units.yearInUnits);
     }
 
     using C = Cell;

@@ -22,11 +22,12 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 "$cmake" --install "$build_dir" --prefix "$prefix" > "$work/install.log"
 
-for f in bin/declfit bin/declfit-batch bin/declfit-plot share/doc/declfit/examples/batch-fit.sh; do
+for f in bin/declfit bin/declfit-batch bin/declfit-forecast bin/declfit-plot \
+         share/doc/declfit/examples/batch-fit.sh share/doc/declfit/examples/shard-fit.sh; do
   [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "$f is missing or not executable"
 done
-for f in share/man/man1/declfit.1 share/man/man1/declfit-batch.1 share/man/man1/declfit-plot.1 \
-         share/doc/declfit/examples/production.csv \
+for f in share/man/man1/declfit.1 share/man/man1/declfit-batch.1 share/man/man1/declfit-forecast.1 \
+         share/man/man1/declfit-plot.1 share/doc/declfit/examples/production.csv \
          share/doc/declfit/examples/exponential.txt \
          share/doc/declfit/examples/hyperbolic.txt \
          share/doc/declfit/examples/harmonic.txt; do
@@ -35,7 +36,7 @@ done
 
 # bin/ holds the commands and nothing else (no test or benchmark program).
 actual=$(cd "$prefix/bin" && ls | tr '\n' ' ')
-[ "$actual" = "declfit declfit-batch declfit-plot " ] || fail "bin/ holds: $actual"
+[ "$actual" = "declfit declfit-batch declfit-forecast declfit-plot " ] || fail "bin/ holds: $actual"
 
 # The public headers and only they: the *_kernel.h headers and everything
 # under tests/ stay in the source tree. A new public header belongs here.
@@ -48,8 +49,12 @@ declfit/app/output.h
 declfit/app/white_space.h
 declfit/batch/batch_options.h
 declfit/batch/batch_run.h
+declfit/batch/forecast_options.h
+declfit/batch/forecast_run.h
+declfit/batch/forecast_units.h
 declfit/batch/ordered_pool.h
 declfit/batch/row_writer.h
+declfit/batch/well_plot.h
 declfit/batch/well_report.h
 declfit/forecast/arps.h
 declfit/forecast/decline_rates.h

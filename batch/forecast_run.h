@@ -1,0 +1,63 @@
+// The run of declfit-forecast: a curve, or every ok row of a fits file, to
+// forecast tables or summary rows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/forecast_options.h"
+#include "batch/forecast_units.h"
+#include "batch/row_writer.h"
+#include "forecast/arps.h"
+#include "forecast/forecast_error.h"
+#include "robust/decline_fit.h"
+
+namespace declfit::batch {
+
+// Exit statuses of declfit-forecast.
+inline constexpr int kForecastOk = 0;
+inline constexpr int kForecastError = 1;           // wrong usage, a forecast that cannot be made,
+                                                   // unreadable input, a write error
+inline constexpr int kForecastSomeRowsFailed = 3;  // --from: some row could not be forecast
+
+// One curve to forecast, in its units.
+struct CurveToForecast {
+  robust::Model model;
+  forecast::ArpsDecline arps;
+  ForecastUnits units;
+};
+
+// The forecast rows of curves, as the command asks: the table
+//   [well,model,]t,rate,volume,cumulative
+// or the summary
+//   [well,]model,q0,a,b,dmin,t_switch,q_switch,t_limit,eur,np_horizon
+// where dmin is nominal per time unit, t_limit the time to the limit rate,
+// eur the volume to the end of the forecast (the earlier of the limit time
+// and the horizon; the whole volume of the curve without either) and
+// np_horizon the volume to the horizon. Volumes are ForecastUnits::Volume of
+// the curve's; a value that does not apply is empty.
+class ForecastWriter {
+ public:
+  // withWell: the columns of a fits file's rows (well first).
+  ForecastWriter(const ForecastCommand& command, bool withWell);
+
+  std::string Header() const { return writer_.Header(); }
+
+  // Appends the rows of one curve (`well` is written only withWell); when
+  // the forecast cannot be made, appends nothing and returns why.
+  std::optional<forecast::ForecastError> Append(std::string& out, std::string_view well,
+                                                const CurveToForecast& curve) const;
+
+ private:
+  const ForecastCommand& command_;
+  bool withWell_;
+  RowWriter writer_;
+};
+
+// Runs the command; messages go to standard error, prefixed
+// "declfit-forecast: ". Returns the exit status.
+int RunForecast(const ForecastCommand& command);
+
+}  // namespace declfit::batch

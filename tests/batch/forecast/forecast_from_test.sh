@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# forecast_from_test.sh DECLFIT_BATCH DECLFIT_FORECAST SOURCE_DIR
+#
+# The round trip: declfit-batch fits the example wells once (every model);
+# declfit-forecast --from its CSV then forecasts every ok row under several
+# limits. Its limit times and EURs are declfit-batch's own to the byte; each
+# row is what declfit-forecast prints for that curve given by its
+# coefficients and time unit; rows that are not ok are passed over; the EUR
+# falls as the limit rises; and the rows' time unit wins over --time-unit.
+set -u
+batch=$1
+forecast=$2
+source_dir=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+"$batch" "$source_dir"/examples/*.txt --model all --limit 5 --horizon 40 --quiet -o "$work/fits.csv" ||
+  fail "declfit-batch: status $?"
+# A row that is not ok is passed over.
+awk -F, -v OFS=, '{ print } NR == 2 { $1 = "not-fitted"; $3 = "failed"; print }' \
+  "$work/fits.csv" > "$work/with-failed.csv"
+
+# column FILE NAME...: the named columns of a CSV file without quoted fields,
+# comma-separated, header line included.
+column() {
+  awk -F, -v names="${*:2}" '
+    NR == 1 { n = split(names, want, " "); for (i = 1; i <= NF; i++) index_of[$i] = i }
+    { line = ""; for (k = 1; k <= n; k++) line = line (k > 1 ? "," : "") $(index_of[want[k]]); print line }' "$1"
+}
+
+# 1. The limit times and EURs of declfit-batch, to the byte.
+"$forecast" --from "$work/with-failed.csv" --limit 5 --horizon 40 --summary > "$work/summary.csv" ||
+  fail "--from: status $?"
+diff <(column "$work/fits.csv" well model t_limit eur) <(column "$work/summary.csv" well model t_limit eur) ||
+  fail "the limit times and EURs differ from declfit-batch's (< batch, > forecast)"
+grep -q not-fitted "$work/summary.csv" && fail "a row that is not ok was forecast"
+[ "$(wc -l < "$work/summary.csv")" -eq 10 ] || fail "not one summary row per fitted curve"
+
+# 2. Each row as declfit-forecast prints its curve from the coefficients,
+#    the table and the summary under another limit.
+for mode in "--limit 10 --summary" "--horizon 2 --step 0.25" "--limit 50 --dmin 0.1 --summary"; do
+  read -r -a options <<< "$mode"
+  "$forecast" --from "$work/fits.csv" "${options[@]}" > "$work/from.csv" || fail "--from $mode: status $?"
+  {
+    head -n 1 "$work/from.csv"
+    while IFS=, read -r well model q0 a b unit; do
+      bflag=()
+      [ "$model" = hyperbolic ] && bflag=(--b "$b")
+      "$forecast" --model "$model" --q0 "$q0" --a "$a" "${bflag[@]}" --time-unit "$unit" "${options[@]}" |
+        tail -n +2 | sed "s|^|$well,$([[ $mode == *--summary* ]] || echo "$model,")|"
+    done < <(column "$work/fits.csv" well model q0 a b time_unit | tail -n +2)
+  } > "$work/single.csv"
+  diff "$work/single.csv" "$work/from.csv" > /dev/null ||
+    fail "--from $mode differs from the curves given one at a time: $(diff "$work/single.csv" "$work/from.csv" | head -5)"
+done
+
+# 3. Several limits: the EUR of every row falls as the limit rises.
+for limit in 2 10 50; do
+  "$forecast" --from "$work/fits.csv" --limit "$limit" --summary | column /dev/stdin eur | tail -n +2 > "$work/eur-$limit"
+done
+paste -d' ' "$work/eur-2" "$work/eur-10" "$work/eur-50" |
+  awk '!($1 > $2 && $2 > $3) { bad = 1 } END { exit bad }' || fail "the EUR does not fall as the limit rises"
+
+# 4. The rows' time unit (years) wins over --time-unit.
+"$forecast" --from "$work/fits.csv" --limit 10 --summary --time-unit days > "$work/days.csv"
+"$forecast" --from "$work/fits.csv" --limit 10 --summary > "$work/years.csv"
+cmp -s "$work/days.csv" "$work/years.csv" || fail "--time-unit changed a --from forecast"
+exit $failed

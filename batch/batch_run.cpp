@@ -23,8 +23,9 @@ namespace declfit::batch {
 namespace {
 
 constexpr std::size_t kOutputBufferSize = 1 << 20;
-// Wells in flight per thread: produced and not yet written.
-constexpr std::size_t kWellsInFlightPerThread = 4;
+// Wells in flight per thread: produced and not yet written. Enough that a
+// thread preempted for a while does not hold up the others.
+constexpr std::size_t kWellsInFlightPerThread = 16;
 
 void Complain(const std::string& message) {
   std::fprintf(stderr, "declfit-batch: %s\n", message.c_str());

@@ -96,11 +96,17 @@ class DeclineResiduals final : public ceres::CostFunction {
     const double q0 = parameters[0][0];
     const double a = parameters[1][0];
     const double b = model_ == Model::kHyperbolic ? parameters[2][0] : 0.0;
+    // Most evaluations judge a trial step by its cost alone.
+    if (jacobians == nullptr) {
+      for (std::size_t i = begin_; i < end_; ++i) {
+        residuals[i - begin_] = q0 * ShapeOnly(model_, well_.T[i], a, b) - well_.Y[i];
+      }
+      return true;
+    }
     for (std::size_t i = begin_; i < end_; ++i) {
       const ShapeValue s = Shape(model_, well_.T[i], a, b);
       const std::size_t r = i - begin_;
       residuals[r] = q0 * s.f - well_.Y[i];
-      if (jacobians == nullptr) continue;
       if (jacobians[0] != nullptr) jacobians[0][r] = s.f;
       if (jacobians[1] != nullptr) jacobians[1][r] = q0 * s.dfda;
       if (model_ == Model::kHyperbolic && jacobians[2] != nullptr) jacobians[2][r] = q0 * s.dfdb;
@@ -130,20 +136,20 @@ struct Line {
   bool ok = false;
 };
 
-template <typename Transform>
-Line FitLine(const ScaledWell& w, Transform y) {
+// The line through (T_i, y_i), y_i the rates transformed.
+Line FitLine(const ScaledWell& w, const std::vector<double>& y) {
   const double n = static_cast<double>(w.T.size());
   double sx = 0.0, sy = 0.0;
   for (std::size_t i = 0; i < w.T.size(); ++i) {
     sx += w.T[i];
-    sy += y(w.Y[i]);
+    sy += y[i];
   }
   const double mx = sx / n, my = sy / n;
   double sxx = 0.0, sxy = 0.0;
   for (std::size_t i = 0; i < w.T.size(); ++i) {
     const double dx = w.T[i] - mx;
     sxx += dx * dx;
-    sxy += dx * (y(w.Y[i]) - my);
+    sxy += dx * (y[i] - my);
   }
   Line line;
   if (!(sxx > 0.0)) return line;
@@ -180,13 +186,22 @@ Start Complete(Model model, const ScaledWell& w, double a, double b) {
 // grid over (0, bMax], and the best of those and of the two others is kept.
 // Rates that are not positive take no part in the lines.
 Start FindStart(Model model, const ScaledWell& w, double bMax) {
-  const auto positive = [](double y) { return y > 0.0 ? y : std::numeric_limits<double>::min(); };
-  const Line exponential = FitLine(w, [&](double y) { return std::log(positive(y)); });
+  // ln q once per point: every transform below is a function of it.
+  std::vector<double> logY(w.Y.size());
+  for (std::size_t i = 0; i < w.Y.size(); ++i) {
+    logY[i] = std::log(w.Y[i] > 0.0 ? w.Y[i] : std::numeric_limits<double>::min());
+  }
+  std::vector<double> y(w.Y.size());
+  const auto line = [&](double power) {  // the line of q^power, or of ln q for power 0
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] = power == 0.0 ? logY[i] : std::exp(power * logY[i]);
+    return FitLine(w, y);
+  };
+  const Line exponential = line(0.0);
   // Rates that do not fall give a flat start, a = 10 spans.
   const double aExponential = exponential.ok && exponential.d < 0.0 ? -1.0 / exponential.d : 10.0;
   if (model == Model::kExponential) return Complete(model, w, aExponential, 0.0);
 
-  const Line harmonic = FitLine(w, [&](double y) { return 1.0 / positive(y); });
+  const Line harmonic = line(-1.0);
   const double aHarmonic =
       harmonic.ok && harmonic.c > 0.0 && harmonic.d > 0.0 ? harmonic.c / harmonic.d : aExponential;
   if (model == Model::kHarmonic) return Complete(model, w, aHarmonic, 1.0);
@@ -200,8 +215,8 @@ Start FindStart(Model model, const ScaledWell& w, double bMax) {
   consider(aHarmonic, 1.0);
   for (int j = 1; j <= kStartGridSize; ++j) {
     const double b = bMax * j / kStartGridSize;
-    const Line line = FitLine(w, [&](double y) { return std::pow(positive(y), -b); });
-    if (line.ok && line.c > 0.0 && line.d > 0.0) consider(b * line.c / line.d, b);
+    const Line grid = line(-b);
+    if (grid.ok && grid.c > 0.0 && grid.d > 0.0) consider(b * grid.c / grid.d, b);
   }
   return best;
 }
@@ -307,13 +322,19 @@ FitResult FitModel(Model model, std::span<const double> t, std::span<const doubl
   }
 
   ceres::Solver::Options solverOptions;
-  solverOptions.linear_solver_type = ceres::DENSE_QR;
+  // Three columns, scaled by the solver to unit norm: the normal equations
+  // are well enough conditioned, and cheaper than a QR of the tall Jacobian.
+  solverOptions.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
   solverOptions.logging_type = ceres::SILENT;
   solverOptions.max_num_iterations = options.maxIterations;
   solverOptions.function_tolerance = kFunctionTolerance;
   solverOptions.gradient_tolerance = kGradientTolerance;
   solverOptions.parameter_tolerance = kParameterTolerance;
   solverOptions.num_threads = 1;
+  // No line search along the projected step: a step that leaves the box is
+  // clamped to it, and the trust region does the rest. (The search costs an
+  // extra evaluation of the gradient at every iteration.)
+  solverOptions.max_num_line_search_step_size_iterations = 0;
   ceres::Solver::Summary summary;
   ceres::Solve(solverOptions, &problem, &summary);
   int iterations = static_cast<int>(summary.iterations.size());

@@ -248,6 +248,27 @@ bool TableCollector::Finish(std::vector<Well>& wells, std::string& error) {
   return true;
 }
 
+bool HashSet::Insert(std::uint64_t hash) {
+  if (2 * (size_ + 1) > slots_.size()) {
+    std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+    old.swap(slots_);
+    size_ = 0;
+    for (const std::uint64_t key : old) {
+      if (key != 0) Insert(key);
+    }
+  }
+  const std::uint64_t key = hash | 1;  // never 0, the empty slot
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(key >> 1) & mask;; i = (i + 1) & mask) {
+    if (slots_[i] == key) return false;
+    if (slots_[i] == 0) {
+      slots_[i] = key;
+      ++size_;
+      return true;
+    }
+  }
+}
+
 bool GroupedTableWells::Open(std::FILE* file, const std::string& name, std::string& error) {
   table_ = std::make_unique<TableRows>(file, name, layout_, error);
   return error.empty();
@@ -274,7 +295,7 @@ GroupedTableWells::Status GroupedTableWells::Next(Well& well, std::string& error
     }
     // A row of another well: the current one is complete.
     const std::string where = table_->name() + ":" + std::to_string(line);
-    if (!done_.insert(WellIdHash(id)).second) {
+    if (!done_.Insert(WellIdHash(id))) {
       error = where + ": well \"" + std::string(id) +
               "\" comes back after other wells; with --grouped each well's rows must be "
               "contiguous";

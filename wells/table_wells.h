@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "wells/field_value.h"
@@ -100,9 +99,24 @@ class TableCollector {
   std::unordered_map<std::string, std::size_t> index_;
 };
 
+// A set of 64-bit identifier hashes in one flat table (open addressing,
+// linear probing, at most half full): 8 to 16 bytes per hash, no node per
+// entry. Two identifiers whose hashes differ only in the lowest bit count as
+// one, which 64-bit hashes make a chance of 2^-63 per pair.
+class HashSet {
+ public:
+  // Adds `hash`; false when it was there already.
+  bool Insert(std::uint64_t hash);
+
+ private:
+  std::vector<std::uint64_t> slots_;  // 0: empty
+  std::size_t size_ = 0;
+};
+
 // The wells of tables whose wells are contiguous, one at a time: a well is
 // finished as soon as a row of another well follows it. Memory holds the
-// well being read, and 8 bytes per well done to tell a well that comes back.
+// well being read, and 8 to 16 bytes per well done to tell a well that comes
+// back.
 class GroupedTableWells {
  public:
   explicit GroupedTableWells(const TableLayout& layout) : layout_(layout) {}
@@ -127,7 +141,7 @@ class GroupedTableWells {
   WellRows current_;
   bool haveCurrent_ = false;
   bool closed_ = false;
-  std::unordered_set<std::uint64_t> done_;
+  HashSet done_;
 };
 
 // The FNV-1a 64-bit hash of a well's identifier: the hash behind --shard and

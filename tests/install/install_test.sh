@@ -108,6 +108,13 @@ if ! cmp -s "$work/declfit-batch.out" "$work/field_consumer.out"; then
   diff "$work/declfit-batch.out" "$work/field_consumer.out" || true
 fi
 
+# A consumer with a models/decline.h of its own on its include path.
+"$cmake" -C "$consumer_cache" -S "$consumer_dir/../own_header" -B "$work/own_header" \
+  -DCMAKE_PREFIX_PATH="$prefix" > "$work/own_header.log" 2>&1 &&
+  "$cmake" --build "$work/own_header" >> "$work/own_header.log" 2>&1 &&
+  "$work/own_header/own_header" > /dev/null ||
+  { cat "$work/own_header.log"; fail "a consumer with its own models/decline.h fails"; }
+
 # The installed plot script runs the declfit beside it, not one on the PATH.
 if command -v gnuplot > /dev/null; then
   mkdir "$work/decoy"

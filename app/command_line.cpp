@@ -1,9 +1,9 @@
-#include "app/command_line.h"
+#include "declfit/app/command_line.h"
 
 #include <cstdio>
 #include <limits>
 
-#include "app/white_space.h"
+#include "declfit/app/white_space.h"
 
 namespace declfit {
 

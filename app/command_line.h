@@ -1,7 +1,7 @@
 // The command line: the usage text and the model number.
 #pragma once
 
-#include "models/decline.h"
+#include "declfit/models/decline.h"
 
 namespace declfit {
 

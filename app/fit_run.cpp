@@ -1,11 +1,11 @@
-#include "app/fit_run.h"
+#include "declfit/app/fit_run.h"
 
 #include <chrono>
 #include <cstdio>
 
-#include "app/exit_status.h"
-#include "app/output.h"
-#include "regression/nonlinear_regression.h"
+#include "declfit/app/exit_status.h"
+#include "declfit/app/output.h"
+#include "declfit/regression/nonlinear_regression.h"
 
 namespace declfit {
 

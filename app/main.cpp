@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/command_line.h"
-#include "app/data_file.h"
-#include "app/exit_status.h"
-#include "app/fit_run.h"
-#include "app/output.h"
+#include "declfit/app/command_line.h"
+#include "declfit/app/data_file.h"
+#include "declfit/app/exit_status.h"
+#include "declfit/app/fit_run.h"
+#include "declfit/app/output.h"
 
 int main(int argc, char* argv[]) {
   using namespace declfit;

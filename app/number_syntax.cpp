@@ -1,11 +1,11 @@
-#include "app/number_syntax.h"
+#include "declfit/app/number_syntax.h"
 
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <system_error>
 
-#include "app/white_space.h"
+#include "declfit/app/white_space.h"
 
 namespace declfit {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/output.h"
+#include "declfit/app/output.h"
 
 #include <bit>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/exit_status.h"
+#include "declfit/app/exit_status.h"
 
 namespace declfit {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <glog/logging.h>
 
-#include "batch/batch_options.h"
-#include "batch/batch_run.h"
+#include "declfit/batch/batch_options.h"
+#include "declfit/batch/batch_run.h"
 
 int main(int argc, char* argv[]) {
   using namespace declfit::batch;

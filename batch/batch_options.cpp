@@ -1,11 +1,11 @@
-#include "batch/batch_options.h"
+#include "declfit/batch/batch_options.h"
 
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <system_error>
 
-#include "app/number_syntax.h"
+#include "declfit/app/number_syntax.h"
 
 namespace declfit::batch {
 namespace {

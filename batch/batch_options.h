@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/row_writer.h"
-#include "robust/decline_fit.h"
-#include "wells/prepare.h"
-#include "wells/table_wells.h"
+#include "declfit/batch/row_writer.h"
+#include "declfit/robust/decline_fit.h"
+#include "declfit/wells/prepare.h"
+#include "declfit/wells/table_wells.h"
 
 namespace declfit::batch {
 

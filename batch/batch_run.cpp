@@ -1,4 +1,4 @@
-#include "batch/batch_run.h"
+#include "declfit/batch/batch_run.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "batch/ordered_pool.h"
-#include "batch/well_plot.h"
-#include "batch/well_report.h"
-#include "wells/data_file_well.h"
-#include "wells/table_wells.h"
+#include "declfit/batch/ordered_pool.h"
+#include "declfit/batch/well_plot.h"
+#include "declfit/batch/well_report.h"
+#include "declfit/wells/data_file_well.h"
+#include "declfit/wells/table_wells.h"
 
 namespace declfit::batch {
 namespace {

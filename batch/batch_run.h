@@ -1,7 +1,7 @@
 // The run of declfit-batch: inputs to wells, wells to rows, rows out.
 #pragma once
 
-#include "batch/batch_options.h"
+#include "declfit/batch/batch_options.h"
 
 namespace declfit::batch {
 

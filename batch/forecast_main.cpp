@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "batch/forecast_options.h"
-#include "batch/forecast_run.h"
+#include "declfit/batch/forecast_options.h"
+#include "declfit/batch/forecast_run.h"
 
 int main(int argc, char* argv[]) {
   using namespace declfit::batch;

@@ -1,4 +1,4 @@
-#include "batch/forecast_options.h"
+#include "declfit/batch/forecast_options.h"
 
 #include <algorithm>
 #include <iterator>

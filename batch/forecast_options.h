@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "batch/batch_options.h"
-#include "robust/decline_fit.h"
-#include "wells/prepare.h"
+#include "declfit/batch/batch_options.h"
+#include "declfit/robust/decline_fit.h"
+#include "declfit/wells/prepare.h"
 
 namespace declfit::batch {
 

@@ -1,4 +1,4 @@
-#include "batch/forecast_run.h"
+#include "declfit/batch/forecast_run.h"
 
 #include <unistd.h>
 
@@ -9,9 +9,9 @@
 #include <memory>
 #include <utility>
 
-#include "forecast/forecast_table.h"
-#include "wells/field_value.h"
-#include "wells/table_reader.h"
+#include "declfit/forecast/forecast_table.h"
+#include "declfit/wells/field_value.h"
+#include "declfit/wells/table_reader.h"
 
 namespace declfit::batch {
 namespace {

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/forecast_options.h"
-#include "batch/forecast_units.h"
-#include "batch/row_writer.h"
-#include "forecast/arps.h"
-#include "forecast/forecast_error.h"
-#include "robust/decline_fit.h"
+#include "declfit/batch/forecast_options.h"
+#include "declfit/batch/forecast_units.h"
+#include "declfit/batch/row_writer.h"
+#include "declfit/forecast/arps.h"
+#include "declfit/forecast/forecast_error.h"
+#include "declfit/robust/decline_fit.h"
 
 namespace declfit::batch {
 

@@ -1,6 +1,6 @@
-#include "batch/forecast_units.h"
+#include "declfit/batch/forecast_units.h"
 
-#include "forecast/decline_rates.h"
+#include "declfit/forecast/decline_rates.h"
 
 namespace declfit::batch {
 

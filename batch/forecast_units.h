@@ -13,9 +13,9 @@
 #include <limits>
 #include <optional>
 
-#include "batch/batch_options.h"
-#include "forecast/arps.h"
-#include "wells/prepare.h"
+#include "declfit/batch/batch_options.h"
+#include "declfit/forecast/arps.h"
+#include "declfit/wells/prepare.h"
 
 namespace declfit::batch {
 

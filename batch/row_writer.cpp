@@ -1,4 +1,4 @@
-#include "batch/row_writer.h"
+#include "declfit/batch/row_writer.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "batch/well_plot.h"
+#include "declfit/batch/well_plot.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "batch/row_writer.h"
-#include "wells/table_wells.h"
+#include "declfit/batch/row_writer.h"
+#include "declfit/wells/table_wells.h"
 
 extern char** environ;
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "forecast/arps.h"
+#include "declfit/forecast/arps.h"
 
 namespace declfit::batch {
 

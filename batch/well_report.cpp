@@ -1,4 +1,4 @@
-#include "batch/well_report.h"
+#include "declfit/batch/well_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,13 @@
 #include <string_view>
 #include <utility>
 
-#include "batch/forecast_units.h"
-#include "batch/well_plot.h"
-#include "forecast/arps.h"
-#include "forecast/decline_rates.h"
-#include "forecast/forecast_table.h"
-#include "wells/field_value.h"
-#include "wells/prepare.h"
+#include "declfit/batch/forecast_units.h"
+#include "declfit/batch/well_plot.h"
+#include "declfit/forecast/arps.h"
+#include "declfit/forecast/decline_rates.h"
+#include "declfit/forecast/forecast_table.h"
+#include "declfit/wells/field_value.h"
+#include "declfit/wells/prepare.h"
 
 namespace declfit::batch {
 namespace {

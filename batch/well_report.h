@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_options.h"
-#include "batch/row_writer.h"
-#include "wells/well.h"
+#include "declfit/batch/batch_options.h"
+#include "declfit/batch/row_writer.h"
+#include "declfit/wells/well.h"
 
 namespace declfit::batch {
 

@@ -28,13 +28,13 @@
 #include <ctime>
 #include <utility>
 
-#include "app/data_file.h"
-#include "app/fit_run.h"
-#include "models/decline_kernel.h"
-#include "reference/counting_kernel.h"
-#include "reference/literal_fit.h"
-#include "regression/nonlinear_regression.h"
-#include "regression/nonlinear_regression_kernel.h"
+#include "declfit/app/data_file.h"
+#include "declfit/app/fit_run.h"
+#include "declfit/models/decline_kernel.h"
+#include "declfit/reference/counting_kernel.h"
+#include "declfit/reference/literal_fit.h"
+#include "declfit/regression/nonlinear_regression.h"
+#include "declfit/regression/nonlinear_regression_kernel.h"
 
 namespace declfit {
 namespace {

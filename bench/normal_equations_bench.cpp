@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "bench/synthetic_well.h"
-#include "models/decline.h"
-#include "models/decline_kernel.h"
-#include "reference/literal_fit.h"
-#include "regression/ldlt.h"
-#include "regression/normal_equations.h"
+#include "declfit/models/decline.h"
+#include "declfit/models/decline_kernel.h"
+#include "declfit/reference/literal_fit.h"
+#include "declfit/regression/ldlt.h"
+#include "declfit/regression/normal_equations.h"
 
 namespace declfit {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "wells/field_value.h"
-#include "wells/table_reader.h"
+#include "declfit/wells/field_value.h"
+#include "declfit/wells/table_reader.h"
 
 namespace declfit::bench {
 namespace {

@@ -27,7 +27,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "models/decline.h"
+#include "declfit/models/decline.h"
 
 // Every double operation must be rounded once, to double, where the source
 // says: with x87 arithmetic (FLT_EVAL_METHOD 2) intermediates are held in 80

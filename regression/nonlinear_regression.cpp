@@ -1,7 +1,7 @@
-#include "regression/nonlinear_regression.h"
+#include "declfit/regression/nonlinear_regression.h"
 
-#include "models/decline_kernel.h"
-#include "regression/nonlinear_regression_kernel.h"
+#include "declfit/models/decline_kernel.h"
+#include "declfit/regression/nonlinear_regression_kernel.h"
 
 namespace declfit {
 

@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "models/decline_kernel.h"
-#include "regression/normal_equations.h"
+#include "declfit/models/decline_kernel.h"
+#include "declfit/regression/normal_equations.h"
 
 namespace declfit {
 

@@ -1,4 +1,4 @@
-#include "robust/decline_fit.h"
+#include "declfit/robust/decline_fit.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 
 #include <ceres/ceres.h>
 
-#include "robust/decline_shape_kernel.h"
+#include "declfit/robust/decline_shape_kernel.h"
 
 namespace declfit::robust {
 namespace {

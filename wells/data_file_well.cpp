@@ -1,4 +1,4 @@
-#include "wells/data_file_well.h"
+#include "declfit/wells/data_file_well.h"
 
 #include <algorithm>
 #include <cmath>

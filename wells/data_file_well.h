@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/data_file.h"
-#include "wells/well.h"
+#include "declfit/app/data_file.h"
+#include "declfit/wells/well.h"
 
 namespace declfit::wells {
 

@@ -1,12 +1,12 @@
-#include "wells/field_value.h"
+#include "declfit/wells/field_value.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
-#include "app/number_syntax.h"
-#include "app/white_space.h"
+#include "declfit/app/number_syntax.h"
+#include "declfit/app/white_space.h"
 
 namespace declfit::wells {
 namespace {

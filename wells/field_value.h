@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wells/table_reader.h"
+#include "declfit/wells/table_reader.h"
 
 namespace declfit::wells {
 

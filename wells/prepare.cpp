@@ -1,4 +1,4 @@
-#include "wells/prepare.h"
+#include "declfit/wells/prepare.h"
 
 #include <array>
 #include <utility>

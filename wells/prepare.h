@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wells/well.h"
+#include "declfit/wells/well.h"
 
 namespace declfit::wells {
 

@@ -1,4 +1,4 @@
-#include "wells/table_reader.h"
+#include "declfit/wells/table_reader.h"
 
 #include <algorithm>
 #include <cstring>

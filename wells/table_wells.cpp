@@ -1,11 +1,11 @@
-#include "wells/table_wells.h"
+#include "declfit/wells/table_wells.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "app/white_space.h"
+#include "declfit/app/white_space.h"
 
 namespace declfit::wells {
 namespace {

@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "wells/field_value.h"
-#include "wells/table_reader.h"
-#include "wells/well.h"
+#include "declfit/wells/field_value.h"
+#include "declfit/wells/table_reader.h"
+#include "declfit/wells/well.h"
 
 namespace declfit::wells {
 

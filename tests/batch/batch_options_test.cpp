@@ -1,4 +1,4 @@
-#include "batch/batch_options.h"
+#include "declfit/batch/batch_options.h"
 
 #include <string>
 #include <vector>

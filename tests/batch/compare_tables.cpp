@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/number_syntax.h"
-#include "wells/table_reader.h"
+#include "declfit/app/number_syntax.h"
+#include "declfit/wells/table_reader.h"
 
 namespace {
 

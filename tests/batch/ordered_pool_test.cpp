@@ -1,4 +1,4 @@
-#include "batch/ordered_pool.h"
+#include "declfit/batch/ordered_pool.h"
 
 #include <atomic>
 #include <chrono>

@@ -10,12 +10,12 @@
 #include <random>
 #include <string>
 
-#include "models/decline_kernel.h"
+#include "declfit/models/decline_kernel.h"
 #include "random_cases.h"
-#include "reference/counting_kernel.h"
-#include "reference/literal_fit.h"
-#include "regression/nonlinear_regression_kernel.h"
-#include "regression/normal_equations_kernel.h"
+#include "declfit/reference/counting_kernel.h"
+#include "declfit/reference/literal_fit.h"
+#include "declfit/regression/nonlinear_regression_kernel.h"
+#include "declfit/regression/normal_equations_kernel.h"
 #include "support/bits.h"
 
 namespace declfit {

@@ -2,7 +2,7 @@
 // examples to the last bit, the fixed absolute step and its rounding, the
 // entries that must stay untouched, and the fast normal equations against the
 // literal pairwise ones on many seeded random inputs.
-#include "regression/normal_equations.h"
+#include "declfit/regression/normal_equations.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "random_cases.h"
-#include "reference/literal_fit.h"
+#include "declfit/reference/literal_fit.h"
 #include "support/bits.h"
 
 namespace declfit {

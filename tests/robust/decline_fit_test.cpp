@@ -1,4 +1,4 @@
-#include "robust/decline_fit.h"
+#include "declfit/robust/decline_fit.h"
 
 #include <cmath>
 #include <random>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "robust/decline_shape_kernel.h"
+#include "declfit/robust/decline_shape_kernel.h"
 #include "robust/reference_fit.h"
 
 namespace declfit::robust {

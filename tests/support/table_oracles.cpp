@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/number_syntax.h"
-#include "app/white_space.h"
+#include "declfit/app/number_syntax.h"
+#include "declfit/app/white_space.h"
 #include "support/hex_float.h"
-#include "wells/field_value.h"
+#include "declfit/wells/field_value.h"
 
 namespace declfit::oracles {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "support/oracles.h"
 #include "support/reference_table.h"
-#include "wells/table_reader.h"
+#include "declfit/wells/table_reader.h"
 
 namespace declfit::oracles {
 

@@ -1,4 +1,4 @@
-#include "wells/field_value.h"
+#include "declfit/wells/field_value.h"
 
 #include <cstdint>
 #include <limits>

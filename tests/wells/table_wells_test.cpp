@@ -1,4 +1,4 @@
-#include "wells/table_wells.h"
+#include "declfit/wells/table_wells.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "wells/data_file_well.h"
-#include "wells/prepare.h"
+#include "declfit/wells/data_file_well.h"
+#include "declfit/wells/prepare.h"
 
 namespace declfit::wells {
 namespace {

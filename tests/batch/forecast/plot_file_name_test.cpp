@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "batch/well_plot.h"
-#include "wells/table_wells.h"
+#include "declfit/batch/well_plot.h"
+#include "declfit/wells/table_wells.h"
 
 namespace declfit::batch {
 namespace {

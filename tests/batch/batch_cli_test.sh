@@ -16,6 +16,10 @@
 #   jsonl           --format jsonl writes the same rows as CSV, as JSON objects
 #   write-error     a full disk: status 1 and one line on standard error
 #   progress        progress on a terminal's standard error, none otherwise
+#   forecast-file   --forecast-file: per well, monthly rows from the last
+#                   date to the end of the forecast, whose volumes add up to
+#                   the remaining reserves and whose cumulatives run from
+#                   np_fitted to the EUR
 #   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
 #                   writes the rows of the whole run
 set -u
@@ -135,6 +139,30 @@ case $check in
     grep -q 'wells/s' "$work/tty" || fail "no progress on a terminal: $(head -c 300 "$work/tty")"
     script -qec "'$batch' --quiet ${table[*]} examples/production.csv > /dev/null" /dev/null > "$work/tty" 2>&1
     grep -q 'wells/s' "$work/tty" && fail "progress despite --quiet"
+    ;;
+  forecast-file)
+    "$batch" "${table[@]}" --limit 5 --horizon 30 --forecast-file "$work/forecast.csv" \
+      examples/production.csv > "$work/rows.csv"
+    [ "$(head -n 1 "$work/forecast.csv")" = "well,model,date,t,rate,volume,cumulative" ] ||
+      fail "forecast header: $(head -n 1 "$work/forecast.csv")"
+    # The results' columns 1, 28, 29, 30 and 32: well, t_limit, eur, np_fitted, remaining.
+    awk -F, 'FNR == 1 { next }
+      NR == FNR { if ($3 == "ok") { tend[$1] = $28 < 30 ? $28 : 30; eur[$1] = $29; np[$1] = $30; rem[$1] = $32 }; next }
+      function near(x, y, scale,   diff) { diff = x - y; if (diff < 0) diff = -diff; return diff <= 1e-9 * scale }
+      { if (!($1 in first)) { first[$1] = $7; if (!near($7, np[$1], eur[$1])) bad = bad " " $1 ":start" }
+        sum[$1] += $6; last[$1] = $7; lastt[$1] = $4; rows[$1]++
+        split($3, d, "-"); month = d[1] * 12 + d[2]
+        if ($1 == prev && month != prevmonth + 1 && !(tend[$1] == $4)) bad = bad " " $1 ":month"
+        prev = $1; prevmonth = month }
+      END { n = 0
+        for (w in eur) { n++
+          if (!(w in rows)) { bad = bad " " w ":missing"; continue }
+          if (!near(last[w], eur[w], eur[w])) bad = bad " " w ":eur"
+          if (!near(sum[w], rem[w], eur[w])) bad = bad " " w ":volumes"
+          if (!near(lastt[w], tend[w], tend[w])) bad = bad " " w ":end" }
+        if (n != 5) bad = bad " wells:" n
+        if (bad != "") { print "forecast file:" bad; exit 1 } }' "$work/rows.csv" "$work/forecast.csv" ||
+      fail "the forecast file does not match the results"
     ;;
   shard-recipe)
     command -v parallel > /dev/null || { echo "GNU parallel is not installed"; exit 77; }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "declfit/app/number_syntax.h"
+#include "declfit/batch/option_reader.h"
 
 namespace declfit::batch {
 namespace {
@@ -192,7 +193,7 @@ struct Parser {
       o.shards = static_cast<int>(*n);
       return true;
     }
-    return Fail("unknown option --" + std::string(name));  // not reached: names are checked first
+    return Fail("unknown option --" + std::string(name));  // not reached: the reader knows the names
   }
 
   // The rules between options, checked once all are read.
@@ -265,74 +266,41 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine result;
   BatchOptions& o = result.options;
   Parser parser{result, o};
-  // The long options; the flags take no value, all others one.
-  constexpr std::string_view kFlags[] = {"grouped", "keep-nonpositive", "all-points", "quiet"};
-  constexpr std::string_view kValued[] = {
-      "well",  "date",       "date-format", "time",  "rate",           "volume",
-      "on-days", "on-hours", "delimiter",   "time-unit", "min-points", "model",
-      "b-max", "loss",       "loss-scale",  "limit", "horizon",        "dmin",
-      "dmin-effective", "forecast-file", "plot-dir", "output", "format", "jobs", "shard"};
-  const auto known = [](const auto& names, std::string_view name) {
-    for (const std::string_view n : names) {
-      if (n == name) return true;
-    }
-    return false;
-  };
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      o.inputs.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      result.action = ParsedCommandLine::Action::kHelp;
-      return result;
-    }
-    if (arg == "--version") {
-      result.action = ParsedCommandLine::Action::kVersion;
-      return result;
-    }
-    std::string name;
-    std::optional<std::string_view> value;
-    if (arg.starts_with("--")) {
-      const std::size_t eq = arg.find('=');
-      name = arg.substr(2, eq == std::string_view::npos ? std::string_view::npos : eq - 2);
-      if (eq != std::string_view::npos) value = arg.substr(eq + 1);
-    } else if (arg[1] == 'o' || arg[1] == 'j') {
-      name = arg[1] == 'o' ? "output" : "jobs";
-      if (arg.size() > 2) value = arg.substr(2);
-    } else {
-      parser.Fail("unknown option " + std::string(arg));
-      return result;
-    }
-    if (!known(kFlags, name) && !known(kValued, name)) {
-      parser.Fail("unknown option " + std::string(arg.substr(0, arg.find('='))));
-      return result;
-    }
-    if (known(kFlags, name)) {
-      if (value) {
-        parser.Fail("--" + name + " takes no value");
+  static constexpr OptionSpec kOptions[] = {
+      {"help", 'h', false},      {"version", 0, false},        {"well"},
+      {"date"},                  {"date-format"},              {"time"},
+      {"rate"},                  {"volume"},                   {"on-days"},
+      {"on-hours"},              {"delimiter"},                {"grouped", 0, false},
+      {"keep-nonpositive", 0, false}, {"all-points", 0, false}, {"time-unit"},
+      {"min-points"},            {"model"},                    {"b-max"},
+      {"loss"},                  {"loss-scale"},               {"limit"},
+      {"horizon"},               {"dmin"},                     {"dmin-effective"},
+      {"forecast-file"},         {"plot-dir"},                 {"output", 'o'},
+      {"format"},                {"jobs", 'j'},                {"quiet", 0, false},
+      {"shard"}};
+  OptionReader reader(argc, argv, kOptions);
+  for (;;) {
+    const OptionReader::Word word = reader.Next();
+    switch (word.kind) {
+      case OptionReader::Word::Kind::kEnd:
+        if (parser.Check()) result.action = ParsedCommandLine::Action::kRun;
         return result;
-      }
-      if (!parser.Apply(name, {})) return result;
-      continue;
-    }
-    if (!value) {
-      if (i + 1 >= argc) {
-        parser.Fail("--" + name + " needs a value");
+      case OptionReader::Word::Kind::kError:
+        parser.Fail(word.error);
         return result;
-      }
-      value = argv[++i];
+      case OptionReader::Word::Kind::kOperand:
+        o.inputs.emplace_back(word.value);
+        continue;
+      case OptionReader::Word::Kind::kOption:
+        break;
     }
-    if (!parser.Apply(name, *value)) return result;
+    if (word.name == "help" || word.name == "version") {
+      result.action = word.name == "help" ? ParsedCommandLine::Action::kHelp
+                                          : ParsedCommandLine::Action::kVersion;
+      return result;
+    }
+    if (!parser.Apply(word.name, word.value)) return result;
   }
-  if (parser.Check()) result.action = ParsedCommandLine::Action::kRun;
-  return result;
 }
 
 }  // namespace declfit::batch

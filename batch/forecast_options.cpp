@@ -1,8 +1,8 @@
 #include "declfit/batch/forecast_options.h"
 
-#include <algorithm>
-#include <iterator>
 #include <utility>
+
+#include "declfit/batch/option_reader.h"
 
 namespace declfit::batch {
 namespace {
@@ -143,52 +143,34 @@ std::optional<robust::Model> CurveModelFromName(std::string_view name) {
 ParsedForecastCommandLine ParseForecastCommandLine(int argc, const char* const* argv) {
   ParsedForecastCommandLine result;
   Parser parser{result, result.command};
-  constexpr std::string_view kValued[] = {"model",   "q0",   "a",         "b",    "dmin",
-                                          "dmin-effective", "limit", "horizon", "step",
-                                          "time-unit", "from", "output"};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      result.action = ParsedForecastCommandLine::Action::kHelp;
-      return result;
-    }
-    if (arg == "--version") {
-      result.action = ParsedForecastCommandLine::Action::kVersion;
-      return result;
-    }
-    std::string name;
-    std::optional<std::string_view> value;
-    if (arg.starts_with("--")) {
-      const std::size_t eq = arg.find('=');
-      name = arg.substr(2, eq == std::string_view::npos ? std::string_view::npos : eq - 2);
-      if (eq != std::string_view::npos) value = arg.substr(eq + 1);
-    } else if (arg.starts_with("-o")) {
-      name = "output";
-      if (arg.size() > 2) value = arg.substr(2);
-    } else {
-      parser.Fail(arg.starts_with("-") && arg.size() > 1 ? "unknown option " + std::string(arg)
-                                                         : "unexpected argument '" + std::string(arg) + "'");
-      return result;
-    }
-    if (name == "summary") {
-      if (value) {
-        parser.Fail("--summary takes no value");
+  static constexpr OptionSpec kOptions[] = {
+      {"help", 'h', false}, {"version", 0, false}, {"model"},   {"q0"},    {"a"},
+      {"b"},                {"dmin"},              {"dmin-effective"},      {"limit"},
+      {"horizon"},          {"step"},              {"time-unit"}, {"from"}, {"output", 'o'},
+      {"summary", 0, false}};
+  OptionReader reader(argc, argv, kOptions);
+  for (;;) {
+    const OptionReader::Word word = reader.Next();
+    switch (word.kind) {
+      case OptionReader::Word::Kind::kEnd:
+        if (parser.Check()) result.action = ParsedForecastCommandLine::Action::kRun;
         return result;
-      }
-    } else if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
-      parser.Fail("unknown option " + std::string(arg.substr(0, arg.find('='))));
-      return result;
-    } else if (!value) {
-      if (i + 1 >= argc) {
-        parser.Fail("--" + name + " needs a value");
+      case OptionReader::Word::Kind::kError:
+        parser.Fail(word.error);
         return result;
-      }
-      value = argv[++i];
+      case OptionReader::Word::Kind::kOperand:
+        parser.Fail("unexpected argument '" + std::string(word.value) + "'");
+        return result;
+      case OptionReader::Word::Kind::kOption:
+        break;
     }
-    if (!parser.Apply(name, value.value_or(""))) return result;
+    if (word.name == "help" || word.name == "version") {
+      result.action = word.name == "help" ? ParsedForecastCommandLine::Action::kHelp
+                                          : ParsedForecastCommandLine::Action::kVersion;
+      return result;
+    }
+    if (!parser.Apply(word.name, word.value)) return result;
   }
-  if (parser.Check()) result.action = ParsedForecastCommandLine::Action::kRun;
-  return result;
 }
 
 }  // namespace declfit::batch

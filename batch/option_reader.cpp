@@ -1,0 +1,64 @@
+#include "declfit/batch/option_reader.h"
+
+namespace declfit::batch {
+
+const OptionSpec* OptionReader::Find(std::string_view name) const {
+  for (const OptionSpec& spec : options_) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+OptionReader::Word OptionReader::Next() {
+  Word word;
+  if (next_ >= argc_) return word;
+  const std::string_view arg = argv_[next_++];
+  if (optionsEnded_ || arg == "-" || !arg.starts_with("-")) {
+    word.kind = Word::Kind::kOperand;
+    word.value = arg;
+    return word;
+  }
+  if (arg == "--") {
+    optionsEnded_ = true;
+    return Next();
+  }
+  const OptionSpec* spec = nullptr;
+  bool attached = false;  // the value is part of the word
+  if (arg.starts_with("--")) {
+    const std::size_t eq = arg.find('=');
+    spec = Find(arg.substr(2, eq == std::string_view::npos ? std::string_view::npos : eq - 2));
+    if (spec != nullptr && eq != std::string_view::npos) {
+      attached = true;
+      word.value = arg.substr(eq + 1);
+    }
+  } else {
+    for (const OptionSpec& s : options_) {
+      if (s.shortName == arg[1]) spec = &s;
+    }
+    if (spec != nullptr && arg.size() > 2) {
+      attached = true;
+      word.value = arg.substr(2);
+    }
+  }
+  word.kind = Word::Kind::kError;
+  if (spec == nullptr) {
+    word.error = "unknown option " + std::string(arg.substr(0, arg.find('=')));
+    return word;
+  }
+  word.name = spec->name;
+  if (!spec->takesValue && attached) {
+    word.error = "--" + std::string(spec->name) + " takes no value";
+    return word;
+  }
+  if (spec->takesValue && !attached) {
+    if (next_ >= argc_) {
+      word.error = "--" + std::string(spec->name) + " needs a value";
+      return word;
+    }
+    word.value = argv_[next_++];
+  }
+  word.kind = Word::Kind::kOption;
+  return word;
+}
+
+}  // namespace declfit::batch

@@ -52,6 +52,7 @@ declfit/batch/batch_run.h
 declfit/batch/forecast_options.h
 declfit/batch/forecast_run.h
 declfit/batch/forecast_units.h
+declfit/batch/option_reader.h
 declfit/batch/ordered_pool.h
 declfit/batch/row_writer.h
 declfit/batch/well_plot.h

@@ -12,7 +12,7 @@
 
 #include "declfit/app/data_file.h"
 #include "declfit/app/output.h"
-#include "bench/synthetic_well.h"
+#include "synthetic_well.h"
 
 namespace declfit::bench {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/synthetic_well.h"
+#include "synthetic_well.h"
 
 int main(int argc, char* argv[]) {
   if (argc < 3 || argc > 4) {

@@ -10,7 +10,7 @@
 #include <array>
 #include <vector>
 
-#include "bench/synthetic_well.h"
+#include "synthetic_well.h"
 #include "declfit/models/decline.h"
 #include "declfit/models/decline_kernel.h"
 #include "declfit/reference/literal_fit.h"

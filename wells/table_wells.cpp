@@ -156,7 +156,8 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
   well.origin = std::move(rows.origin);
   well.hasDates = !layout.date.empty();
   std::vector<WellRows::Row>& r = rows.rows;
-  std::stable_sort(r.begin(), r.end(), [](const auto& x, const auto& y) { return x.time < y.time; });
+  const auto earlier = [](const WellRows::Row& x, const WellRows::Row& y) { return x.time < y.time; };
+  if (!std::is_sorted(r.begin(), r.end(), earlier)) std::stable_sort(r.begin(), r.end(), earlier);
   well.counts.rows = static_cast<std::int64_t>(r.size());
 
   // A volume without on-time is divided by the days of its period: a month
@@ -227,13 +228,18 @@ bool TableCollector::Read(std::FILE* file, const std::string& name, std::string&
       case TableRows::Status::kRow:
         break;
     }
-    auto [it, added] = index_.try_emplace(std::string(id), wells_.size());
-    if (added) {
-      wells_.emplace_back();
-      wells_.back().id = it->first;
-      wells_.back().origin = name + ":" + std::to_string(line);
+    // Rows of one well mostly come together: the well of the row before is
+    // tried before the index.
+    if (last_ >= wells_.size() || wells_[last_].id != id) {
+      auto [it, added] = index_.try_emplace(std::string(id), wells_.size());
+      if (added) {
+        wells_.emplace_back();
+        wells_.back().id = it->first;
+        wells_.back().origin = name + ":" + std::to_string(line);
+      }
+      last_ = it->second;
     }
-    wells_[it->second].rows.push_back(row);
+    wells_[last_].rows.push_back(row);
   }
 }
 

@@ -97,6 +97,7 @@ class TableCollector {
   const TableLayout& layout_;
   std::vector<WellRows> wells_;
   std::unordered_map<std::string, std::size_t> index_;
+  std::size_t last_ = 0;  // the well of the last row
 };
 
 // A set of 64-bit identifier hashes in one flat table (open addressing,

@@ -1,5 +1,7 @@
 #include "regression/nonlinear_regression.h"
 
+#include <type_traits>
+
 #include "models/decline_kernel.h"
 #include "regression/nonlinear_regression_kernel.h"
 
@@ -30,11 +32,20 @@ int ApplyModelSettings(DeclineModel model, std::span<double, kCoeffSize> coeff) 
 
 int NonlinearRegression(DeclineModel model, int npts, const double* t, const double* q,
                         int useGuess, int maxIter, double tol, double* serr,
-                        std::span<double, kCoeffSize> coeff) {
+                        std::span<double, kCoeffSize> coeff, WorkerTeam* team) {
   if (useGuess != 0) InitialGuess(model, npts, t, q, coeff);
 
   const int nparams = ApplyModelSettings(model, coeff);
   return WithDeclineKernel(model, [&](auto kernel) {
+    // The unknown model's kernel prints the fatal message and ends the
+    // process at its first evaluation: that stays on the calling thread, and
+    // the team is not started for it, so the message is printed once.
+    if constexpr (!std::is_same_v<decltype(kernel), UnknownModelKernel>) {
+      if (team != nullptr) {
+        return IterateFit(kernel, nparams, npts, t, q, maxIter, tol, serr, coeff,
+                          TeamPoints{team});
+      }
+    }
     return IterateFit(kernel, nparams, npts, t, q, maxIter, tol, serr, coeff);
   });
 }

@@ -44,6 +44,7 @@ declfit/app/fit_run.h
 declfit/app/number_syntax.h
 declfit/app/output.h
 declfit/models/decline.h
+declfit/parallel/worker_team.h
 declfit/regression/ldlt.h
 declfit/regression/nonlinear_regression.h
 declfit/regression/normal_equations.h'

@@ -1,0 +1,132 @@
+// A team of threads for a loop whose items are computed independently but
+// combined in item order.
+//
+// The items 0 .. count-1 are cut into blocks of consecutive items. Every
+// member of the team (the calling thread and size - 1 worker threads)
+// computes whole blocks, each into a buffer of its own, in whatever order the
+// blocks are claimed; the calling thread alone combines them, block after
+// block in ascending order. A loop whose combining step depends on the order
+// of the items therefore gives the same result, to the bit, for every team
+// size: the threads decide when an item's values are computed, never what
+// they are nor the order in which they are combined.
+//
+// The team owns its threads and its buffers, and gets both when it starts:
+// 2 * size block buffers of blockValues doubles each, and size - 1 threads,
+// started once and joined by the destructor. A team that cannot get them
+// runs nothing in parallel: Start() returns false, and the caller takes its
+// serial path.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+namespace declfit {
+
+// Doubles per block buffer: 32 KiB.
+inline constexpr int kBlockValues = 4096;
+
+class WorkerTeam {
+ public:
+  // Starts `thread` running body(team); false when no thread can be created.
+  // The team calls it size - 1 times, from Start().
+  using ThreadLauncher = bool (*)(std::thread& thread, void (*body)(WorkerTeam*),
+                                  WorkerTeam* team);
+  // std::thread; false when its constructor throws (no thread could be made).
+  static bool LaunchThread(std::thread& thread, void (*body)(WorkerTeam*), WorkerTeam* team);
+
+  // A team of `size` members (the calling thread counts as one); 1 or less
+  // is the calling thread alone. Nothing is allocated or started here.
+  // blockValues (at least 1) is the size of a block buffer in doubles;
+  // `launch` starts the worker threads (a test passes one that fails).
+  explicit WorkerTeam(int size, int blockValues = kBlockValues,
+                      ThreadLauncher launch = LaunchThread);
+  ~WorkerTeam();
+  WorkerTeam(const WorkerTeam&) = delete;
+  WorkerTeam& operator=(const WorkerTeam&) = delete;
+
+  // On the first call, allocates the buffers and starts the worker threads;
+  // if any of them cannot be had, joins the threads already started and
+  // releases everything. Returns true when the team runs in parallel: more
+  // than one member, and everything was had. Called by the owner's thread.
+  bool Start();
+
+  // The members that run a loop: 1 before Start(), after a failed Start()
+  // and for a team of one.
+  int Running() const { return parallel_ ? size_ : 1; }
+
+  // Runs a loop over the items 0 .. count-1 (count >= 0), each with
+  // valuesPerItem doubles (1 <= valuesPerItem <= blockValues), in blocks of
+  // blockValues / valuesPerItem items. Requires Start() to have returned
+  // true; called by the owner's thread, which returns when every block has
+  // been combined.
+  //  - produce(begin, end, values) writes the values of items begin .. end-1
+  //    to values[0 .. (end - begin) * valuesPerItem - 1]. It is called on
+  //    any member, concurrently with itself: it must read only what does not
+  //    change during the loop, and write only `values`.
+  //  - consume(begin, end, values) reads those values. It is called on the
+  //    calling thread only, once per block, in ascending order of begin.
+  template <class Produce, class Consume>
+  void ForEachBlockInOrder(int count, int valuesPerItem, const Produce& produce,
+                           Consume&& consume) {
+    using ConsumeType = std::remove_reference_t<Consume>;
+    RunBlocks(count, valuesPerItem,
+              {[](const void* fn, int begin, int end, double* values) {
+                 (*static_cast<const Produce*>(fn))(begin, end, values);
+               },
+               &produce},
+              {[](void* fn, int begin, int end, const double* values) {
+                 (*static_cast<ConsumeType*>(fn))(begin, end, values);
+               },
+               &consume});
+  }
+
+ private:
+  struct ProduceFn {
+    void (*call)(const void* fn, int begin, int end, double* values);
+    const void* fn;
+  };
+  struct ConsumeFn {
+    void (*call)(void* fn, int begin, int end, const double* values);
+    void* fn;
+  };
+
+  static void WorkerBody(WorkerTeam* team);
+  void WorkerLoop();
+  void RunBlocks(int count, int valuesPerItem, ProduceFn produce, ConsumeFn consume);
+  // With the lock held: the next block that may be produced, or -1.
+  int ClaimBlock();
+  // With the lock held: produces `block` into its buffer with the lock
+  // released, then marks it ready.
+  void ProduceBlock(int block, std::unique_lock<std::mutex>& lock);
+  void StopWorkers();
+
+  int size_;
+  int blockValues_;
+  ThreadLauncher launch_;
+  bool started_ = false;
+  bool parallel_ = false;
+  int buffers_ = 0;                       // 2 * size_ once started
+  std::unique_ptr<double[]> values_;      // buffers_ * blockValues_ doubles
+  std::unique_ptr<std::thread[]> threads_;
+  int threadsStarted_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable workAvailable_;  // workers: a block to claim, or stop
+  std::condition_variable blockReady_;     // the calling thread: a block produced
+  // The loop in progress, and where it stands; guarded by mutex_. Block b
+  // goes to buffer b % buffers_, so it may be claimed once block
+  // b - buffers_ has been combined: b < consumed_ + buffers_.
+  ProduceFn produce_{};
+  int count_ = 0;
+  int itemsPerBlock_ = 1;
+  int blocks_ = 0;
+  int nextBlock_ = 0;                   // the next block to claim
+  int consumed_ = 0;                    // blocks combined
+  std::unique_ptr<int[]> readyBlock_;   // per buffer: the block produced in it, or -1
+  bool stopping_ = false;
+};
+
+}  // namespace declfit

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "models/decline_kernel.h"
+#include "parallel/worker_team.h"
 #include "regression/nonlinear_regression_kernel.h"
 
 namespace declfit {
@@ -39,9 +40,10 @@ int NonlinearRegression(DeclineModel model, int npts, const double* t, const dou
   return WithDeclineKernel(model, [&](auto kernel) {
     // The unknown model's kernel prints the fatal message and ends the
     // process at its first evaluation: that stays on the calling thread, and
-    // the team is not started for it, so the message is printed once.
+    // the team is not started for it, so the message is printed once. A team
+    // that cannot start leaves the fit to the calling thread.
     if constexpr (!std::is_same_v<decltype(kernel), UnknownModelKernel>) {
-      if (team != nullptr) {
+      if (team != nullptr && team->Start()) {
         return IterateFit(kernel, nparams, npts, t, q, maxIter, tol, serr, coeff,
                           TeamPoints{team});
       }

@@ -35,10 +35,11 @@ void InitialGuess(DeclineModel model, int npts, const double* t,
 // serr may be null. Returns kFitConverged, kFitTooManyFailures or
 // kFitIterationLimit. Allocates nothing.
 //
-// With a team (may be null), the curve evaluations of every pass over the
-// points are shared among the team's members, started on the first pass;
-// the sums stay on the calling thread, in point order, and the results are
-// the same to the bit for every team, started or not. An unknown model
+// With a team (may be null), the team is started (WorkerTeam::Start) and the
+// curve evaluations of every pass over the points are shared among its
+// members; the sums stay on the calling thread, in point order, and the
+// results are the same to the bit for every team, one that cannot start
+// included. An unknown model
 // number never uses the team: its first curve evaluation ends the process
 // on the calling thread.
 int NonlinearRegression(DeclineModel model, int npts, const double* t,

@@ -26,10 +26,10 @@ class SumOfSquaresPass {
   SumOfSquaresPass(const Kernel& kernel, Coefficients coeff)
       : kernel_(kernel), curve_(kernel.Prepare(coeff)), q0_(coeff[kQ0]) {}
 
-  void Evaluate(double t, double q, double* values) const {
-    values[0] = q - kernel_.Rate(kernel_.Shape(curve_, t), q0_);
+  std::array<double, kValues> Evaluate(double t, double q) const {
+    return {q - kernel_.Rate(kernel_.Shape(curve_, t), q0_)};
   }
-  void Accumulate(const double* values) {
+  void Accumulate(const std::array<double, kValues>& values) {
     const double r = values[0];
     sum_ = sum_ + r * r;
   }
@@ -94,7 +94,8 @@ class NormalEquationsPass {
     }
   }
 
-  void Evaluate(double t, double q, double* d) const {
+  std::array<double, kValues> Evaluate(double t, double q) const {
+    std::array<double, kValues> d;
     const double shape = kernel_.Shape(curve_, t);
     d[kQ0] = (kernel_.Rate(shape, q0High_) - kernel_.Rate(shape, q0Low_)) / kDerivativeDivisor;
     for (int j = 1; j < NParams; ++j) {
@@ -103,9 +104,10 @@ class NormalEquationsPass {
       d[j] = (fp - fm) / kDerivativeDivisor;
     }
     d[NParams] = q - kernel_.Rate(shape, q0_);
+    return d;
   }
 
-  void Accumulate(const double* d) {
+  void Accumulate(const std::array<double, kValues>& d) {
     const double r = d[NParams];
     for (int i = 0; i < NParams; ++i) {
       for (int j = i; j < NParams; ++j) s_[i * NParams + j] = s_[i * NParams + j] + d[j] * d[i];

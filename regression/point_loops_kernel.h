@@ -2,54 +2,74 @@
 // members of a WorkerTeam (parallel/worker_team.h).
 //
 // A pass is a type with
-//   static constexpr int kValues;                          values per point
-//   void Evaluate(double t, double q, double* values) const;
-//   void Accumulate(const double* values);
+//   static constexpr int kValues;                                  values per point
+//   std::array<double, kValues> Evaluate(double t, double q) const;
+//   void Accumulate(const std::array<double, kValues>& values);
 // Evaluate is a pure function of its point: it computes the curve's shapes
-// and what they feed (curve values, central differences, the residual) and
-// writes kValues doubles. Accumulate adds one point's values to the pass's
-// sums, whose rounding depends on the order of the points. A point loop calls
+// and what they feed (curve values, central differences, the residual).
+// Accumulate adds one point's values to the pass's sums, whose rounding
+// depends on the order of the points. The values travel by value, not
+// through a pointer, so that no store to them can alias the pass's own
+// coefficients and sums, which then stay in registers across the loop. A point loop calls
 // Evaluate once per point, on any thread, and Accumulate once per point, on
 // the calling thread, in ascending point order. A double keeps its bits when
 // it is stored and read back, so every point loop gives a pass the same sums
 // to the last bit.
 #pragma once
 
+#include <algorithm>
+#include <array>
+
 #include "parallel/worker_team.h"
 
 namespace declfit {
 
 // Evaluate, then Accumulate, point by point on the calling thread.
+//
+// The loops work on a local copy of the pass, whose address is never taken:
+// the compiler then keeps its coefficients and sums in registers (or spills
+// them around the exp and pow calls as it sees fit) instead of going through
+// the caller's object at every point.
 struct SerialPoints {
   template <class Pass>
   void operator()(Pass& pass, int npts, const double* t, const double* q) const {
-    for (int k = 0; k < npts; ++k) {
-      double values[Pass::kValues];
-      pass.Evaluate(t[k], q[k], values);
-      pass.Accumulate(values);
-    }
+    Pass local = pass;
+    for (int k = 0; k < npts; ++k) local.Accumulate(local.Evaluate(t[k], q[k]));
+    pass = local;
   }
 };
 
-// Evaluate on every member of the team, a block of points at a time, and
-// Accumulate on the calling thread as the blocks come in, in ascending order.
-// A team that does not run in parallel (one member, or threads that could
-// not be started) leaves the pass to SerialPoints.
+// Evaluate on every member of a started team (Start() returned true), a
+// block of points at a time, and Accumulate on the calling thread as the
+// blocks come in, in ascending order; each block on a local copy of the
+// pass, as above.
 struct TeamPoints {
   WorkerTeam* team;
 
   template <class Pass>
   void operator()(Pass& pass, int npts, const double* t, const double* q) const {
-    if (!team->Start()) return SerialPoints{}(pass, npts, t, q);
     constexpr int n = Pass::kValues;
-    const Pass& evaluator = pass;
+    using Values = std::array<double, n>;
+    // The members evaluate from a copy that nothing writes during the loop,
+    // while the calling thread adds to `pass`.
+    const Pass evaluator = pass;
     team->ForEachBlockInOrder(
         npts, n,
         [&evaluator, t, q](int begin, int end, double* values) {
-          for (int k = begin; k < end; ++k) evaluator.Evaluate(t[k], q[k], values + (k - begin) * n);
+          const Pass local = evaluator;
+          for (int k = begin; k < end; ++k) {
+            const Values v = local.Evaluate(t[k], q[k]);
+            std::copy(v.begin(), v.end(), values + (k - begin) * n);
+          }
         },
         [&pass](int begin, int end, const double* values) {
-          for (int k = begin; k < end; ++k) pass.Accumulate(values + (k - begin) * n);
+          Pass local = pass;
+          for (int k = begin; k < end; ++k) {
+            Values v;
+            std::copy_n(values + (k - begin) * n, n, v.begin());
+            local.Accumulate(v);
+          }
+          pass = local;
         });
   }
 };

@@ -26,13 +26,17 @@ bool WorkerTeam::Start() {
   started_ = true;
   if (size_ == 1) return false;
 
-  buffers_ = 2 * size_;
-  values_.reset(new (std::nothrow)
-                    double[static_cast<std::size_t>(buffers_) * static_cast<std::size_t>(blockValues_)]);
-  readyBlock_.reset(new (std::nothrow) int[static_cast<std::size_t>(buffers_)]);
+  buffers_ = 4 * size_;
+  const auto ringSize = static_cast<std::size_t>(buffers_);
+  values_.reset(new (std::nothrow) double[(ringSize + 1) * static_cast<std::size_t>(blockValues_)]);
+  readyBlock_.reset(new (std::nothrow) int[ringSize]);
+  writing_.reset(new (std::nothrow) bool[ringSize]);
   threads_.reset(new (std::nothrow) std::thread[static_cast<std::size_t>(size_ - 1)]);
-  bool ready = values_ && readyBlock_ && threads_;
-  if (ready) std::fill_n(readyBlock_.get(), buffers_, -1);
+  bool ready = values_ && readyBlock_ && writing_ && threads_;
+  if (ready) {
+    std::fill_n(readyBlock_.get(), buffers_, -1);
+    std::fill_n(writing_.get(), buffers_, false);
+  }
   while (ready && threadsStarted_ < size_ - 1) {
     ready = launch_(threads_[threadsStarted_], &WorkerTeam::WorkerBody, this);
     if (ready) ++threadsStarted_;
@@ -41,6 +45,7 @@ bool WorkerTeam::Start() {
     StopWorkers();
     values_.reset();
     readyBlock_.reset();
+    writing_.reset();
     threads_.reset();
     return false;
   }
@@ -65,32 +70,64 @@ void WorkerTeam::WorkerLoop() {
   while (!stopping_) {
     const int block = ClaimBlock();
     if (block >= 0) {
-      ProduceBlock(block, lock);
+      ProduceInRing(block, lock);
     } else {
+      ++idleWorkers_;
       workAvailable_.wait(lock);
+      --idleWorkers_;
     }
   }
 }
 
-int WorkerTeam::ClaimBlock() {
-  if (nextBlock_ >= blocks_ || nextBlock_ >= consumed_ + buffers_) return -1;
-  return nextBlock_++;
+bool WorkerTeam::CanClaim() const {
+  const int block = nextBlock_;
+  return block < blocks_ && block < consumed_ + buffers_ && !writing_[block % buffers_];
 }
 
-void WorkerTeam::ProduceBlock(int block, std::unique_lock<std::mutex>& lock) {
-  // Everything the block needs is copied while the lock is held: the loop's
-  // description changes only between loops, and a loop ends only after this
-  // block has been marked ready.
+void WorkerTeam::WakeWorkerIfUseful() {
+  // A wake-up is a system call and a context switch: worth it only when an
+  // idle worker would find a block to claim.
+  if (idleWorkers_ > 0 && CanClaim()) workAvailable_.notify_one();
+}
+
+double* WorkerTeam::RingBuffer(int buffer) const {
+  return values_.get() + static_cast<std::ptrdiff_t>(buffer) * blockValues_;
+}
+
+int WorkerTeam::ClaimBlock() {
+  if (!CanClaim()) return -1;
+  const int block = nextBlock_;
+  ++nextBlock_;
+  writing_[block % buffers_] = true;
+  ++writers_;
+  return block;
+}
+
+void WorkerTeam::Produce(int block, double* values, std::unique_lock<std::mutex>& lock) {
+  // The loop's description changes only between loops, and a loop ends only
+  // when no block of it is being written: it is read with the lock held and
+  // used without it.
   const ProduceFn produce = produce_;
   const int begin = block * itemsPerBlock_;
   const int end = std::min(count_, begin + itemsPerBlock_);
-  const int buffer = block % buffers_;
-  double* const values = values_.get() + static_cast<std::ptrdiff_t>(buffer) * blockValues_;
   lock.unlock();
   produce.call(produce.fn, begin, end, values);
   lock.lock();
-  readyBlock_[buffer] = block;
-  blockReady_.notify_one();
+}
+
+void WorkerTeam::ProduceInRing(int block, std::unique_lock<std::mutex>& lock) {
+  const int buffer = block % buffers_;
+  Produce(block, RingBuffer(buffer), lock);
+  writing_[buffer] = false;
+  --writers_;
+  if (block >= consumed_) {
+    readyBlock_[buffer] = block;
+  } else {
+    // The calling thread computed this block itself and has combined it:
+    // the values are dropped, and the buffer is free for its next block.
+    WakeWorkerIfUseful();
+  }
+  if (writers_ == 0) writersDone_.notify_one();
 }
 
 void WorkerTeam::RunBlocks(int count, int valuesPerItem, ProduceFn produce, ConsumeFn consume) {
@@ -101,32 +138,40 @@ void WorkerTeam::RunBlocks(int count, int valuesPerItem, ProduceFn produce, Cons
   blocks_ = count / itemsPerBlock_ + (count % itemsPerBlock_ != 0 ? 1 : 0);
   nextBlock_ = 0;
   consumed_ = 0;
-  workAvailable_.notify_all();
+  if (idleWorkers_ > 0) workAvailable_.notify_all();
 
+  double* const own = RingBuffer(buffers_);
   for (int next = 0; next < blocks_; ++next) {
-    // Until block `next` is ready, the calling thread produces blocks too.
+    // Block `next` comes from its ring buffer once a worker has written it.
+    // Until then the calling thread claims and writes blocks ahead; when it
+    // can claim none (all claimed, or their buffers busy) it writes `next`
+    // into its own buffer, whether no one has claimed it yet or a worker is
+    // still on it.
     const int buffer = next % buffers_;
-    while (readyBlock_[buffer] != next) {
-      const int block = ClaimBlock();
-      if (block >= 0) {
-        ProduceBlock(block, lock);
+    const double* values = nullptr;
+    while (values == nullptr) {
+      if (readyBlock_[buffer] == next) {
+        values = RingBuffer(buffer);
+      } else if (nextBlock_ != next && ClaimBlock() >= 0) {
+        ProduceInRing(nextBlock_ - 1, lock);
       } else {
-        blockReady_.wait(lock);
+        if (nextBlock_ == next) ++nextBlock_;
+        Produce(next, own, lock);
+        values = own;
       }
     }
     const int begin = next * itemsPerBlock_;
     const int end = std::min(count_, begin + itemsPerBlock_);
-    const double* const values =
-        values_.get() + static_cast<std::ptrdiff_t>(buffer) * blockValues_;
     lock.unlock();
     consume.call(consume.fn, begin, end, values);
     lock.lock();
-    readyBlock_[buffer] = -1;
+    if (readyBlock_[buffer] == next) readyBlock_[buffer] = -1;
     consumed_ = next + 1;
-    workAvailable_.notify_one();  // the buffer is free for block next + buffers_
+    WakeWorkerIfUseful();  // the buffer may be free for block next + buffers_
   }
-  // Every block was claimed, produced and combined: no worker holds any part
-  // of this loop, and `produce` is not called again.
+  // A worker may still be writing a block that the calling thread computed
+  // itself; its producer reads the loop's data, so the loop waits for it.
+  writersDone_.wait(lock, [this] { return writers_ == 0; });
 }
 
 }  // namespace declfit

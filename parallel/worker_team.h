@@ -3,18 +3,26 @@
 //
 // The items 0 .. count-1 are cut into blocks of consecutive items. Every
 // member of the team (the calling thread and size - 1 worker threads)
-// computes whole blocks, each into a buffer of its own, in whatever order the
-// blocks are claimed; the calling thread alone combines them, block after
-// block in ascending order. A loop whose combining step depends on the order
-// of the items therefore gives the same result, to the bit, for every team
-// size: the threads decide when an item's values are computed, never what
-// they are nor the order in which they are combined.
+// computes whole blocks, each into a buffer, in whatever order the blocks are
+// claimed; the calling thread alone combines them, block after block in
+// ascending order. A loop whose combining step depends on the order of the
+// items therefore gives the same result, to the bit, for every team size:
+// the threads decide when an item's values are computed, never what they are
+// nor the order in which they are combined.
+//
+// The calling thread never waits for a block in the middle of a loop: when
+// the next block to combine is not ready and it can claim no other, it
+// computes that block itself, into a buffer of its own, and the worker's
+// copy is dropped when it comes. A worker that the system has descheduled
+// therefore delays the loop by one block at most, and only its end, where
+// the calling thread waits for the blocks still being written (their
+// producer reads the loop's data).
 //
 // The team owns its threads and its buffers, and gets both when it starts:
-// 2 * size block buffers of blockValues doubles each, and size - 1 threads,
-// started once and joined by the destructor. A team that cannot get them
-// runs nothing in parallel: Start() returns false, and the caller takes its
-// serial path.
+// 4 * size + 1 block buffers of blockValues doubles each, and size - 1
+// threads, started once and joined by the destructor. A team that cannot get
+// them runs nothing in parallel: Start() returns false, and the caller takes
+// its serial path.
 #pragma once
 
 #include <condition_variable>
@@ -96,11 +104,19 @@ class WorkerTeam {
   static void WorkerBody(WorkerTeam* team);
   void WorkerLoop();
   void RunBlocks(int count, int valuesPerItem, ProduceFn produce, ConsumeFn consume);
-  // With the lock held: the next block that may be produced, or -1.
+  // With the lock held: whether the next block can be claimed (there is one,
+  // and its ring buffer is free); claims it, or returns -1.
+  bool CanClaim() const;
   int ClaimBlock();
-  // With the lock held: produces `block` into its buffer with the lock
-  // released, then marks it ready.
-  void ProduceBlock(int block, std::unique_lock<std::mutex>& lock);
+  // With the lock held: wakes an idle worker if there is a block to claim.
+  void WakeWorkerIfUseful();
+  // With the lock held: produces `block` into `values` with the lock
+  // released.
+  void Produce(int block, double* values, std::unique_lock<std::mutex>& lock);
+  // With the lock held: produces a claimed block into its ring buffer, then
+  // marks it ready if it is still wanted.
+  void ProduceInRing(int block, std::unique_lock<std::mutex>& lock);
+  double* RingBuffer(int buffer) const;
   void StopWorkers();
 
   int size_;
@@ -108,24 +124,29 @@ class WorkerTeam {
   ThreadLauncher launch_;
   bool started_ = false;
   bool parallel_ = false;
-  int buffers_ = 0;                       // 2 * size_ once started
-  std::unique_ptr<double[]> values_;      // buffers_ * blockValues_ doubles
+  int buffers_ = 0;                       // ring buffers: 4 * size_ once started
+  std::unique_ptr<double[]> values_;      // (buffers_ + 1) * blockValues_ doubles; the
+                                          // last buffer is the calling thread's own
   std::unique_ptr<std::thread[]> threads_;
   int threadsStarted_ = 0;
 
   std::mutex mutex_;
   std::condition_variable workAvailable_;  // workers: a block to claim, or stop
-  std::condition_variable blockReady_;     // the calling thread: a block produced
+  std::condition_variable writersDone_;    // the calling thread: no block being written
   // The loop in progress, and where it stands; guarded by mutex_. Block b
-  // goes to buffer b % buffers_, so it may be claimed once block
-  // b - buffers_ has been combined: b < consumed_ + buffers_.
+  // goes to ring buffer b % buffers_ and may be claimed once block
+  // b - buffers_ has been combined (b < consumed_ + buffers_) and no late
+  // worker still writes that buffer.
   ProduceFn produce_{};
   int count_ = 0;
   int itemsPerBlock_ = 1;
   int blocks_ = 0;
   int nextBlock_ = 0;                   // the next block to claim
   int consumed_ = 0;                    // blocks combined
-  std::unique_ptr<int[]> readyBlock_;   // per buffer: the block produced in it, or -1
+  int writers_ = 0;                     // ring buffers being written
+  int idleWorkers_ = 0;                 // workers waiting for a block
+  std::unique_ptr<int[]> readyBlock_;   // per ring buffer: the block ready in it, or -1
+  std::unique_ptr<bool[]> writing_;     // per ring buffer: being written
   bool stopping_ = false;
 };
 

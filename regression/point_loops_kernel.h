@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <utility>
 
 #include "parallel/worker_team.h"
 
@@ -38,6 +40,14 @@ struct SerialPoints {
     pass = local;
   }
 };
+
+// The kValues doubles at `values`, element by element, so that the compiler
+// keeps them in registers (a copy through a local array is stored and
+// reloaded with other widths, which stalls the store forwarding).
+template <class Values, std::size_t... I>
+Values LoadValues(const double* values, std::index_sequence<I...>) {
+  return {values[I]...};
+}
 
 // Evaluate on every member of a started team (Start() returned true), a
 // block of points at a time, and Accumulate on the calling thread as the
@@ -65,9 +75,8 @@ struct TeamPoints {
         [&pass](int begin, int end, const double* values) {
           Pass local = pass;
           for (int k = begin; k < end; ++k) {
-            Values v;
-            std::copy_n(values + (k - begin) * n, n, v.begin());
-            local.Accumulate(v);
+            local.Accumulate(LoadValues<Values>(values + (k - begin) * n,
+                                                std::make_index_sequence<n>{}));
           }
           pass = local;
         });

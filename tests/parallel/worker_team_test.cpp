@@ -1,8 +1,9 @@
-// WorkerTeam: every item produced once and consumed once, block after block
-// in ascending order, with the values its producer wrote, for every team
-// size, block size and count; the blocks really shared between threads; the
-// threads started once per team, joined when it ends, and a team whose
-// threads cannot all be started left serial with none running.
+// WorkerTeam: every item consumed once, block after block in ascending
+// order, with the values its producer wrote, for every team size, block size
+// and count; the blocks really shared between threads; a worker that stalls
+// does not stall the loop; the threads started once per team, joined when it
+// ends, and a team whose threads cannot all be started left serial with none
+// running.
 #include "parallel/worker_team.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,9 @@ const LoopCase kLoopCases[] = {
 
 // Runs one loop and checks that the consumer saw every item once, in
 // ascending order, in blocks no larger than the buffer allows, with the
-// producer's values.
+// producer's values. A block is produced once or twice: by the member that
+// claimed it, and by the calling thread when it needed the block before that
+// member was done.
 void CheckLoop(WorkerTeam& team, const LoopCase& c) {
   const int itemsPerBlock = c.blockValues / c.valuesPerItem;
   std::vector<std::atomic<int>> produced(static_cast<std::size_t>(c.count));
@@ -78,7 +81,8 @@ void CheckLoop(WorkerTeam& team, const LoopCase& c) {
   EXPECT_TRUE(valuesRight) << "a value that its producer did not write";
   EXPECT_EQ(c.count, nextItem) << "items not consumed";
   for (int i = 0; i < c.count; ++i) {
-    ASSERT_EQ(1, produced[static_cast<std::size_t>(i)].load()) << "item " << i;
+    const int times = produced[static_cast<std::size_t>(i)].load();
+    ASSERT_TRUE(times == 1 || times == 2) << "item " << i << " produced " << times << " times";
   }
 }
 
@@ -165,6 +169,56 @@ TEST(WorkerTeam, BlocksRunOnEveryMember) {
     EXPECT_GE(producers.size(), 2u);
     EXPECT_LE(producers.size(), static_cast<std::size_t>(size));
   }
+}
+
+// A worker that stalls on its first block (as one that the system has
+// descheduled would) until the calling thread has combined that block: the
+// calling thread computes the block itself instead of waiting, and the loop
+// returns only after the stalled worker is done, since its producer reads the
+// loop's data.
+TEST(WorkerTeam, StalledWorkerDoesNotStallTheLoop) {
+  WorkerTeam team(2, 1);
+  ASSERT_TRUE(team.Start());
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> stalledBlock{-1};
+  std::atomic<int> combined{0};  // items combined so far
+  std::atomic<bool> stallTimedOut{false};
+  std::atomic<bool> stallDone{false};
+  int nextItem = 0;
+  bool valuesRight = true;
+  team.ForEachBlockInOrder(
+      200, 1,
+      [&](int begin, int end, double* values) {
+        int none = -1;
+        if (std::this_thread::get_id() != caller && stalledBlock.compare_exchange_strong(none, begin)) {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+          while (combined.load() <= begin) {
+            if (std::chrono::steady_clock::now() > deadline) {
+              stallTimedOut = true;
+              break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          stallDone = true;
+        } else if (std::this_thread::get_id() == caller) {
+          // The calling thread gives the worker time to claim a block.
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+          while (stalledBlock.load() < 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }
+        for (int i = begin; i < end; ++i) values[i - begin] = ItemValue(i, 0);
+      },
+      [&](int begin, int end, const double* values) {
+        valuesRight = valuesRight && begin == nextItem && values[0] == ItemValue(begin, 0);
+        nextItem = end;
+        combined = end;
+      });
+  EXPECT_TRUE(stallDone) << "the loop returned while a worker was still writing";
+  EXPECT_FALSE(stallTimedOut) << "the calling thread waited for the stalled worker's block";
+  EXPECT_GE(stalledBlock.load(), 0) << "the worker produced nothing";
+  EXPECT_TRUE(valuesRight);
+  EXPECT_EQ(200, nextItem);
 }
 
 // A launcher that starts `allowed` threads and then fails, as

@@ -19,8 +19,9 @@ inline constexpr char kThreadsVariable[] = "DECLFIT_THREADS";
 // a pass are too few to pay for waking the other threads and handing their
 // blocks over (measured on 2 cores with bench/fit_threads_bench).
 inline constexpr int kMinThreadedPoints = 20000;
-// The largest team of a fit; a larger setting counts as this.
-inline constexpr int kMaxFitThreads = 64;
+// The largest team of a fit; a larger setting counts as this. It bounds the
+// team's block buffers (4 per thread, parallel/worker_team.h) to 4 MiB.
+inline constexpr int kMaxFitThreads = 32;
 
 // The value of DECLFIT_THREADS: a positive integer in decimal digits and
 // nothing else (leading zeros allowed; above kMaxFitThreads it counts as

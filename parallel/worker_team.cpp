@@ -7,6 +7,21 @@
 
 namespace declfit {
 
+namespace {
+
+// Pause instructions that an idle worker spins for before it sleeps: about
+// 0.1 to 0.5 ms.
+constexpr int kIdleSpins = 4096;
+
+// A hint to the processor that this is a spin-wait loop.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
 bool WorkerTeam::LaunchThread(std::thread& thread, void (*body)(WorkerTeam*), WorkerTeam* team) {
   try {
     thread = std::thread(body, team);
@@ -57,6 +72,7 @@ void WorkerTeam::StopWorkers() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    ++progress_;
   }
   workAvailable_.notify_all();
   for (int i = 0; i < threadsStarted_; ++i) threads_[i].join();
@@ -71,7 +87,19 @@ void WorkerTeam::WorkerLoop() {
     const int block = ClaimBlock();
     if (block >= 0) {
       ProduceInRing(block, lock);
-    } else {
+      continue;
+    }
+    // Nothing to claim: watch for a change (a block combined, a new loop)
+    // for a while before sleeping. Sleeping and being woken are system calls
+    // and context switches, which cost as much as a block of the cheaper
+    // curves; the next loop of a fit usually starts within microseconds.
+    const unsigned seen = progress_.load(std::memory_order_relaxed);
+    lock.unlock();
+    for (int spin = 0; spin < kIdleSpins && progress_.load(std::memory_order_relaxed) == seen; ++spin) {
+      CpuRelax();
+    }
+    lock.lock();
+    if (progress_.load(std::memory_order_relaxed) == seen && !stopping_) {
       ++idleWorkers_;
       workAvailable_.wait(lock);
       --idleWorkers_;
@@ -85,8 +113,10 @@ bool WorkerTeam::CanClaim() const {
 }
 
 void WorkerTeam::WakeWorkerIfUseful() {
-  // A wake-up is a system call and a context switch: worth it only when an
-  // idle worker would find a block to claim.
+  // A wake-up is a system call and a context switch: worth it only when a
+  // sleeping worker would find a block to claim. Spinning workers see
+  // progress_ change.
+  ++progress_;
   if (idleWorkers_ > 0 && CanClaim()) workAvailable_.notify_one();
 }
 
@@ -138,6 +168,7 @@ void WorkerTeam::RunBlocks(int count, int valuesPerItem, ProduceFn produce, Cons
   blocks_ = count / itemsPerBlock_ + (count % itemsPerBlock_ != 0 ? 1 : 0);
   nextBlock_ = 0;
   consumed_ = 0;
+  ++progress_;
   if (idleWorkers_ > 0) workAvailable_.notify_all();
 
   double* const own = RingBuffer(buffers_);

@@ -25,6 +25,7 @@
 // its serial path.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -144,7 +145,10 @@ class WorkerTeam {
   int nextBlock_ = 0;                   // the next block to claim
   int consumed_ = 0;                    // blocks combined
   int writers_ = 0;                     // ring buffers being written
-  int idleWorkers_ = 0;                 // workers waiting for a block
+  int idleWorkers_ = 0;                 // workers asleep on workAvailable_
+  // Changed (with the lock held) whenever a block may have become claimable:
+  // what idle workers spin on before they sleep.
+  std::atomic<unsigned> progress_{0};
   std::unique_ptr<int[]> readyBlock_;   // per ring buffer: the block ready in it, or -1
   std::unique_ptr<bool[]> writing_;     // per ring buffer: being written
   bool stopping_ = false;

@@ -51,9 +51,9 @@ const ThreadCountCase kThreadCountCases[] = {
     {"one", "1", 1},
     {"seven", "7", 7},
     {"leading zeros", "007", 7},
-    {"the largest team", "64", kMaxFitThreads},
+    {"the largest team", "32", kMaxFitThreads},
     // Larger values count as the largest team, however many digits.
-    {"above the largest team", "65", kMaxFitThreads},
+    {"above the largest team", "33", kMaxFitThreads},
     {"beyond 32 bits", "99999999999999999999", kMaxFitThreads},
     // Anything else counts as unset.
     {"null", nullptr, 0},
@@ -71,6 +71,7 @@ const ThreadCountCase kThreadCountCases[] = {
 };
 
 TEST(ParseThreadCount, Table) {
+  ASSERT_EQ(32, kMaxFitThreads) << "the table's rows around the largest team";
   for (const ThreadCountCase& c : kThreadCountCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.count, ParseThreadCount(c.text));

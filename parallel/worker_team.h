@@ -105,19 +105,21 @@ class WorkerTeam {
   static void WorkerBody(WorkerTeam* team);
   void WorkerLoop();
   void RunBlocks(int count, int valuesPerItem, ProduceFn produce, ConsumeFn consume);
-  // With the lock held: whether the next block can be claimed (there is one,
-  // and its ring buffer is free); claims it, or returns -1.
-  bool CanClaim() const;
-  int ClaimBlock();
-  // With the lock held: wakes an idle worker if there is a block to claim.
-  void WakeWorkerIfUseful();
-  // With the lock held: produces `block` into `values` with the lock
-  // released.
-  void Produce(int block, double* values, std::unique_lock<std::mutex>& lock);
-  // With the lock held: produces a claimed block into its ring buffer, then
-  // marks it ready if it is still wanted.
-  void ProduceInRing(int block, std::unique_lock<std::mutex>& lock);
-  double* RingBuffer(int buffer) const;
+  // Claims the next block of the loop for its ring buffer when that buffer
+  // is free: the block, or -1.
+  int TryClaimAhead();
+  // Claims block `next` if no one has: whether it did.
+  bool TryClaimNext(int next);
+  void Produce(int block, double* values) const;
+  // Takes a claimed block's ring buffer, produces the block into it and
+  // marks it ready, unless the calling thread has combined it meanwhile.
+  void ProduceInRing(int block);
+  double* Buffer(int buffer) const;
+  // Tells idle workers that something may have become claimable.
+  void Signal();
+  // A member is done with its claim: wakes the calling thread if it waits
+  // for the last one.
+  void WriterDone();
   void StopWorkers();
 
   int size_;
@@ -125,33 +127,46 @@ class WorkerTeam {
   ThreadLauncher launch_;
   bool started_ = false;
   bool parallel_ = false;
-  int buffers_ = 0;                       // ring buffers: 4 * size_ once started
-  std::unique_ptr<double[]> values_;      // (buffers_ + 1) * blockValues_ doubles; the
-                                          // last buffer is the calling thread's own
+  int buffers_ = 0;                     // ring buffers: 4 * size_ once started
+  std::unique_ptr<double[]> values_;    // buffers_ + 1 buffers; the last is the
+                                        // calling thread's own
   std::unique_ptr<std::thread[]> threads_;
   int threadsStarted_ = 0;
 
-  std::mutex mutex_;
-  std::condition_variable workAvailable_;  // workers: a block to claim, or stop
-  std::condition_variable writersDone_;    // the calling thread: no block being written
-  // The loop in progress, and where it stands; guarded by mutex_. Block b
-  // goes to ring buffer b % buffers_ and may be claimed once block
-  // b - buffers_ has been combined (b < consumed_ + buffers_) and no late
-  // worker still writes that buffer.
+  // The loop in progress. The calling thread writes its description only
+  // while no worker holds a block of the previous loop (writers_ is 0), then
+  // publishes it with a new generation in claim_; a worker reads it after a
+  // claim of that generation has succeeded.
   ProduceFn produce_{};
-  int count_ = 0;
-  int itemsPerBlock_ = 1;
-  int blocks_ = 0;
-  int nextBlock_ = 0;                   // the next block to claim
-  int consumed_ = 0;                    // blocks combined
-  int writers_ = 0;                     // ring buffers being written
-  int idleWorkers_ = 0;                 // workers asleep on workAvailable_
-  // Changed (with the lock held) whenever a block may have become claimable:
-  // what idle workers spin on before they sleep.
+  std::atomic<int> count_{0};
+  std::atomic<int> itemsPerBlock_{1};
+  std::atomic<int> blocks_{0};
+  // The generation of the loop (high 32 bits) and the next block to claim
+  // (low 32 bits): a claim is a compare-and-swap, which fails for a block of
+  // a loop that has ended.
+  std::atomic<unsigned long long> claim_{0};
+  unsigned generation_ = 0;              // the calling thread's count of loops
+  std::atomic<int> consumed_{0};         // blocks combined
+  // Members that hold a claim, or are about to try one: the calling thread
+  // ends a loop only when there are none.
+  std::atomic<int> writers_{0};
+  // Per ring buffer: the block ready in it (-1: none), and whether a member
+  // holds it. Block b goes to buffer b % buffers_, and may be claimed once
+  // block b - buffers_ has been combined; its member then takes the buffer
+  // when no late member of an earlier block holds it.
+  std::unique_ptr<std::atomic<int>[]> readyBlock_;
+  std::unique_ptr<std::atomic<bool>[]> writing_;
+  // Changed whenever a block may have become claimable: what idle workers
+  // watch, spinning for a while and then asleep.
   std::atomic<unsigned> progress_{0};
-  std::unique_ptr<int[]> readyBlock_;   // per ring buffer: the block ready in it, or -1
-  std::unique_ptr<bool[]> writing_;     // per ring buffer: being written
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
+  // Sleeping, after the spin: idle workers until progress_ changes, the
+  // calling thread at the end of a loop until writers_ is 0.
+  std::mutex sleepMutex_;
+  std::condition_variable wakeWorkers_;
+  std::condition_variable wakeCaller_;
+  std::atomic<int> sleepingWorkers_{0};
+  std::atomic<bool> callerSleeping_{false};
 };
 
 }  // namespace declfit

@@ -19,9 +19,9 @@
 //   literal_s       with --literal: the literal fit (tests/regression), one
 //                   run
 //   literal_wall_s  the same run's wall time
-//   fit_wall_s_N    for each N of --threads: the fit on a team of N threads,
-//                   created for each run as the program does, best of several
-//                   runs
+//   fit_wall_s_N    for each N of --threads: the fit with DECLFIT_THREADS=N,
+//                   its team created for each run as the program does, best
+//                   of several runs
 // Times are the thread's processor time, except the wall times. It fails
 // (status 1) when the counted, the literal or a threaded fit does not give
 // the program's coefficients and standard error bit for bit.
@@ -84,11 +84,12 @@ struct Fit {
   double serr = 0.0;
 };
 
-// The program's fit, as the fit stage calls it: on a team of `threads`,
-// created for this fit.
+// The program's fit, as the fit stage calls it: with DECLFIT_THREADS set to
+// `threads`, on a team created for this fit (one thread below
+// kMinThreadedPoints).
 Fit ProgramFit(DeclineModel model, const DataSeries& s, int threads = 1) {
   Fit fit;
-  WorkerTeam team(threads);
+  WorkerTeam team(FitTeamSize(s.npts, std::to_string(threads).c_str()));
   fit.result = NonlinearRegression(model, s.npts, s.t.get(), s.q.get(), 1, kMaxIterations,
                                    kTolerance, &fit.serr, fit.coeff, &team);
   return fit;

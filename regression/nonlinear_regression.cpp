@@ -1,7 +1,5 @@
 #include "regression/nonlinear_regression.h"
 
-#include <type_traits>
-
 #include "models/decline_kernel.h"
 #include "parallel/worker_team.h"
 #include "regression/nonlinear_regression_kernel.h"
@@ -38,11 +36,12 @@ int NonlinearRegression(DeclineModel model, int npts, const double* t, const dou
 
   const int nparams = ApplyModelSettings(model, coeff);
   return WithDeclineKernel(model, [&](auto kernel) {
-    // The unknown model's kernel prints the fatal message and ends the
-    // process at its first evaluation: that stays on the calling thread, and
-    // the team is not started for it, so the message is printed once. A team
-    // that cannot start leaves the fit to the calling thread.
-    if constexpr (!std::is_same_v<decltype(kernel), UnknownModelKernel>) {
+    // Only curves whose shapes are worth sharing use the team. Not the
+    // harmonic one, and not the unknown model's kernel, which prints the
+    // fatal message and ends the process at its first evaluation: that stays
+    // on the calling thread, with no team started, so the message is printed
+    // once. A team that cannot start leaves the fit to the calling thread.
+    if constexpr (decltype(kernel)::kWorthSharing) {
       if (team != nullptr && team->Start()) {
         return IterateFit(kernel, nparams, npts, t, q, maxIter, tol, serr, coeff,
                           TeamPoints{team});

@@ -152,7 +152,7 @@ void CheckFitOnTeams(const RandomCase& c, int maxIter, double tol, FitTally& tal
     Fit threaded{0, c.coeff};
     threaded.result = NonlinearRegression(Model, npts, c.t.data(), c.q.data(), 0, maxIter, tol,
                                           &threaded.serr, threaded.coeff, &team);
-    EXPECT_EQ(size, team.Running());
+    EXPECT_EQ(DeclineKernel<Model>::kWorthSharing ? size : 1, team.Running());
     EXPECT_EQ(serial.result, threaded.result);
     for (int i = 0; i < kCoeffSize; ++i) {
       EXPECT_SAME_BITS(serial.coeff[i], threaded.coeff[i]) << "coeff[" << i << "]";

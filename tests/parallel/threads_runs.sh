@@ -12,7 +12,8 @@
 #   static-threads  the threads that the program really starts, counted with
 #                   strace: DECLFIT_THREADS - 1, the processors of its
 #                   affinity mask less one when unset, none for a small file,
-#                   for one thread or for an unknown model
+#                   for one thread, for the harmonic curve or for an unknown
+#                   model
 #   no-threads      an address-space limit that leaves no room for the
 #                   threads' stacks: the program falls back to one thread and
 #                   prints the same bytes
@@ -151,6 +152,7 @@ case "$case_name" in
     check_threads 0 "DECLFIT_THREADS=1" 1 "$declfit" 2 hyperbolic.txt
     check_threads 0 "a file of 120 points" 7 "$declfit" 2 "$src/examples/hyperbolic.txt"
     check_threads 0 "an unknown model" 7 "$declfit" 4 hyperbolic.txt
+    check_threads 0 "the harmonic curve" 7 "$declfit" 3 harmonic.txt
     if command -v taskset > /dev/null; then
       check_threads 0 "unset, one processor" unset taskset -c 0 "$declfit" 2 hyperbolic.txt
       if [ "$(nproc)" -ge 2 ]; then

@@ -17,9 +17,10 @@ inline constexpr double kTolerance = 1e-6;
 inline constexpr char kThreadsVariable[] = "DECLFIT_THREADS";
 // Below this many points the fit runs on one thread: the curve evaluations of
 // a pass are too few to pay for starting and waking the other threads and
-// handing their blocks over. Measured with bench/fit_threads_bench on 2
-// cores: a team of two starts to win on the hyperbolic fit at about this
-// size, and loses on every fit of 10^4 points.
+// handing their blocks over. Measured with bench/fit_threads_bench on 2 idle
+// cores: at 2 * 10^4 points a team of two fits the hyperbolic curve 1.5 times
+// as fast as one thread and the exponential curve about as fast; at 3 * 10^3
+// points it is slower on the exponential curve.
 inline constexpr int kMinThreadedPoints = 20000;
 // The largest team of a fit; a larger setting counts as this. It bounds the
 // team's block buffers (4 per thread, parallel/worker_team.h) to 4 MiB.

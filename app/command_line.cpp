@@ -1,9 +1,9 @@
-#include "app/command_line.h"
+#include "declfit/app/command_line.h"
 
 #include <cstdio>
 #include <limits>
 
-#include "app/number_syntax.h"
+#include "declfit/app/number_syntax.h"
 
 namespace declfit {
 

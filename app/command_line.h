@@ -1,7 +1,7 @@
 // The command line: the usage text, the model number and the exit statuses.
 #pragma once
 
-#include "models/decline.h"
+#include "declfit/models/decline.h"
 
 namespace declfit {
 

@@ -1,10 +1,10 @@
-#include "app/data_file.h"
+#include "declfit/app/data_file.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "app/number_syntax.h"
+#include "declfit/app/number_syntax.h"
 
 namespace declfit {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/fit_run.h"
+#include "declfit/app/fit_run.h"
 
 #include <sched.h>
 
@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/command_line.h"
-#include "app/output.h"
-#include "parallel/worker_team.h"
-#include "regression/nonlinear_regression.h"
+#include "declfit/app/command_line.h"
+#include "declfit/app/output.h"
+#include "declfit/parallel/worker_team.h"
+#include "declfit/regression/nonlinear_regression.h"
 
 namespace declfit {
 

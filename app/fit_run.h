@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "app/data_file.h"
-#include "models/decline.h"
+#include "declfit/app/data_file.h"
+#include "declfit/models/decline.h"
 
 namespace declfit {
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/command_line.h"
-#include "app/data_file.h"
-#include "app/fit_run.h"
-#include "app/output.h"
+#include "declfit/app/command_line.h"
+#include "declfit/app/data_file.h"
+#include "declfit/app/fit_run.h"
+#include "declfit/app/output.h"
 
 int main(int argc, char* argv[]) {
   using namespace declfit;

@@ -1,4 +1,4 @@
-#include "app/output.h"
+#include "declfit/app/output.h"
 
 #include <bit>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/command_line.h"
+#include "declfit/app/command_line.h"
 
 namespace declfit {
 namespace {

@@ -10,10 +10,10 @@
 
 #include <array>
 
-#include "app/fit_run.h"
-#include "models/decline.h"
-#include "parallel/worker_team.h"
-#include "regression/nonlinear_regression.h"
+#include "declfit/app/fit_run.h"
+#include "declfit/models/decline.h"
+#include "declfit/parallel/worker_team.h"
+#include "declfit/regression/nonlinear_regression.h"
 #include "synthetic_well.h"
 
 namespace declfit {

@@ -10,11 +10,11 @@
 #include <array>
 #include <vector>
 
-#include "models/decline.h"
-#include "models/decline_kernel.h"
-#include "regression/ldlt.h"
+#include "declfit/models/decline.h"
+#include "declfit/models/decline_kernel.h"
+#include "declfit/regression/ldlt.h"
 #include "regression/literal_fit.h"  // tests/regression
-#include "regression/normal_equations.h"
+#include "declfit/regression/normal_equations.h"
 #include "synthetic_well.h"
 
 namespace declfit {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "models/decline.h"
-#include "regression/nonlinear_regression.h"
+#include "declfit/models/decline.h"
+#include "declfit/regression/nonlinear_regression.h"
 
 namespace declfit::bench {
 

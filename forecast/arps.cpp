@@ -1,4 +1,4 @@
-#include "forecast/arps.h"
+#include "declfit/forecast/arps.h"
 
 #include <cmath>
 #include <limits>

@@ -27,7 +27,7 @@
 
 #include <optional>
 
-#include "forecast/forecast_error.h"
+#include "declfit/forecast/forecast_error.h"
 
 namespace declfit::forecast {
 

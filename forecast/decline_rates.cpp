@@ -1,9 +1,9 @@
-#include "forecast/decline_rates.h"
+#include "declfit/forecast/decline_rates.h"
 
 #include <cmath>
 #include <limits>
 
-#include "forecast/arps.h"
+#include "declfit/forecast/arps.h"
 
 namespace declfit::forecast {
 namespace {

@@ -1,4 +1,4 @@
-#include "forecast/forecast_error.h"
+#include "declfit/forecast/forecast_error.h"
 
 namespace declfit::forecast {
 

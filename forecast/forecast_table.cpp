@@ -1,4 +1,4 @@
-#include "forecast/forecast_table.h"
+#include "declfit/forecast/forecast_table.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "forecast/arps.h"
-#include "forecast/forecast_error.h"
+#include "declfit/forecast/arps.h"
+#include "declfit/forecast/forecast_error.h"
 
 namespace declfit::forecast {
 

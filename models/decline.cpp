@@ -1,9 +1,9 @@
-#include "models/decline.h"
+#include "declfit/models/decline.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "models/decline_kernel.h"
+#include "declfit/models/decline_kernel.h"
 
 namespace declfit {
 

@@ -29,7 +29,7 @@
 
 #include <cmath>
 
-#include "models/decline.h"
+#include "declfit/models/decline.h"
 
 namespace declfit {
 

@@ -1,4 +1,4 @@
-#include "parallel/worker_team.h"
+#include "declfit/parallel/worker_team.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "regression/ldlt.h"
+#include "declfit/regression/ldlt.h"
 
 namespace declfit {
 

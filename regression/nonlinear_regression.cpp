@@ -1,8 +1,8 @@
-#include "regression/nonlinear_regression.h"
+#include "declfit/regression/nonlinear_regression.h"
 
-#include "models/decline_kernel.h"
-#include "parallel/worker_team.h"
-#include "regression/nonlinear_regression_kernel.h"
+#include "declfit/models/decline_kernel.h"
+#include "declfit/parallel/worker_team.h"
+#include "declfit/regression/nonlinear_regression_kernel.h"
 
 namespace declfit {
 

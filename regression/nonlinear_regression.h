@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "models/decline.h"
+#include "declfit/models/decline.h"
 
 namespace declfit {
 

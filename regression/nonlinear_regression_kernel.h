@@ -8,9 +8,9 @@
 #include <cmath>
 #include <span>
 
-#include "regression/ldlt.h"
-#include "regression/nonlinear_regression.h"
-#include "regression/normal_equations_kernel.h"
+#include "declfit/regression/ldlt.h"
+#include "declfit/regression/nonlinear_regression.h"
+#include "declfit/regression/normal_equations_kernel.h"
 
 namespace declfit {
 

@@ -1,8 +1,8 @@
-#include "regression/normal_equations.h"
+#include "declfit/regression/normal_equations.h"
 
 #include <array>
 
-#include "regression/normal_equations_kernel.h"
+#include "declfit/regression/normal_equations_kernel.h"
 
 namespace declfit {
 

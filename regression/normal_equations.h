@@ -2,8 +2,8 @@
 // derivatives of the decline curve.
 #pragma once
 
-#include "models/decline.h"
-#include "regression/ldlt.h"
+#include "declfit/models/decline.h"
+#include "declfit/regression/ldlt.h"
 
 namespace declfit {
 

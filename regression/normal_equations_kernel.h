@@ -10,9 +10,9 @@
 
 #include <array>
 
-#include "models/decline_kernel.h"
-#include "regression/normal_equations.h"
-#include "regression/point_loops_kernel.h"
+#include "declfit/models/decline_kernel.h"
+#include "declfit/regression/normal_equations.h"
+#include "declfit/regression/point_loops_kernel.h"
 
 namespace declfit {
 

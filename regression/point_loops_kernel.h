@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "parallel/worker_team.h"
+#include "declfit/parallel/worker_team.h"
 
 namespace declfit {
 

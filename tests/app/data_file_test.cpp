@@ -1,4 +1,4 @@
-#include "app/data_file.h"
+#include "declfit/app/data_file.h"
 
 #include <limits>
 #include <string>

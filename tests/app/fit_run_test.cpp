@@ -1,4 +1,4 @@
-#include "app/fit_run.h"
+#include "declfit/app/fit_run.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

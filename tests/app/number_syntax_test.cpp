@@ -1,4 +1,4 @@
-#include "app/number_syntax.h"
+#include "declfit/app/number_syntax.h"
 
 #include <cstdlib>
 #include <limits>

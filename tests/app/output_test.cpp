@@ -1,4 +1,4 @@
-#include "app/output.h"
+#include "declfit/app/output.h"
 
 #include <cmath>
 #include <cstdio>

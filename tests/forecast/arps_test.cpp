@@ -1,7 +1,7 @@
 // The closed-form curves: reference reserves, quadrature of the rate, the
 // switch to the terminal decline, derivatives, the b -> 0 and b -> 1 limits,
 // the fitted curves' own values, and every error.
-#include "forecast/arps.h"
+#include "declfit/forecast/arps.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "forecast/reference_curve.h"
-#include "models/decline.h"
+#include "declfit/models/decline.h"
 #include "support/bits.h"
 
 namespace declfit::forecast {

@@ -1,6 +1,6 @@
 // Decline-rate conventions: hand values, round trips, the agreement of the
 // secant convention with the curves it describes, names and domains.
-#include "forecast/decline_rates.h"
+#include "declfit/forecast/decline_rates.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "forecast/arps.h"
+#include "declfit/forecast/arps.h"
 #include "forecast/reference_curve.h"
 #include "support/bits.h"
 

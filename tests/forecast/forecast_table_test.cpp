@@ -1,6 +1,6 @@
 // Forecast tables: the time grid and its last row, the rows against the
 // curve, the volumes against the cumulatives, and the errors.
-#include "forecast/forecast_table.h"
+#include "declfit/forecast/forecast_table.h"
 
 #include <gtest/gtest.h>
 

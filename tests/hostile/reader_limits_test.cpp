@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/data_file.h"
+#include "declfit/app/data_file.h"
 #include "support/oracles.h"
 
 namespace declfit {

@@ -1,7 +1,7 @@
 // The three decline curves and the model dispatch: values to the last bit,
 // the operation order that decides the last bit, the special arguments that
 // flow on unguarded, and the fatal path of an unknown model number.
-#include "models/decline.h"
+#include "declfit/models/decline.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -17,14 +17,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/data_file.h"
-#include "app/fit_run.h"
-#include "models/decline_kernel.h"
-#include "parallel/worker_team.h"
+#include "declfit/app/data_file.h"
+#include "declfit/app/fit_run.h"
+#include "declfit/models/decline_kernel.h"
+#include "declfit/parallel/worker_team.h"
 #include "regression/literal_fit.h"
-#include "regression/nonlinear_regression.h"
-#include "regression/nonlinear_regression_kernel.h"
-#include "regression/normal_equations_kernel.h"
+#include "declfit/regression/nonlinear_regression.h"
+#include "declfit/regression/nonlinear_regression_kernel.h"
+#include "declfit/regression/normal_equations_kernel.h"
 #include "regression/random_cases.h"
 #include "support/bits.h"
 

@@ -4,7 +4,7 @@
 // does not stall the loop; the threads started once per team, joined when it
 // ends, and a team whose threads cannot all be started left serial with none
 // running.
-#include "parallel/worker_team.h"
+#include "declfit/parallel/worker_team.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // the benchmarks.
 #pragma once
 
-#include "models/decline.h"
+#include "declfit/models/decline.h"
 
 namespace declfit {
 

@@ -13,10 +13,10 @@
 #include "support/bits.h"
 #include "counting_kernel.h"
 #include "literal_fit.h"
-#include "models/decline_kernel.h"
+#include "declfit/models/decline_kernel.h"
 #include "random_cases.h"
-#include "regression/nonlinear_regression_kernel.h"
-#include "regression/normal_equations_kernel.h"
+#include "declfit/regression/nonlinear_regression_kernel.h"
+#include "declfit/regression/normal_equations_kernel.h"
 
 namespace declfit {
 namespace {

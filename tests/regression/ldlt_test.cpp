@@ -2,7 +2,7 @@
 // to the last bit, the first column by reciprocal, zero and negative pivots,
 // and the promise that nothing outside the packed matrix, above its diagonal,
 // or beyond the vector is read or written.
-#include "regression/ldlt.h"
+#include "declfit/regression/ldlt.h"
 
 #include <gtest/gtest.h>
 

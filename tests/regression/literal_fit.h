@@ -8,10 +8,10 @@
 #include <array>
 #include <cmath>
 
-#include "models/decline.h"
-#include "regression/ldlt.h"
-#include "regression/nonlinear_regression.h"
-#include "regression/normal_equations.h"
+#include "declfit/models/decline.h"
+#include "declfit/regression/ldlt.h"
+#include "declfit/regression/nonlinear_regression.h"
+#include "declfit/regression/normal_equations.h"
 
 namespace declfit::literal {
 

@@ -3,7 +3,7 @@
 // standard error, the held coefficients, whole fits against the literal
 // driver bit for bit, and a fit of NIST's Bennett5 problem against its
 // certified values.
-#include "regression/nonlinear_regression.h"
+#include "declfit/regression/nonlinear_regression.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@
 #include "support/bits.h"
 #include "literal_fit.h"
 #include "random_cases.h"
-#include "regression/normal_equations.h"
+#include "declfit/regression/normal_equations.h"
 
 namespace declfit {
 namespace {

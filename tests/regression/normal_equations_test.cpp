@@ -2,7 +2,7 @@
 // examples to the last bit, the fixed absolute step and its rounding, the
 // entries that must stay untouched, and the fast normal equations against the
 // literal pairwise ones on many seeded random inputs.
-#include "regression/normal_equations.h"
+#include "declfit/regression/normal_equations.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "models/decline.h"
-#include "regression/nonlinear_regression.h"
+#include "declfit/models/decline.h"
+#include "declfit/regression/nonlinear_regression.h"
 
 namespace declfit::testing {
 

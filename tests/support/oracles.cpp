@@ -12,9 +12,9 @@
 #include <limits>
 #include <string_view>
 
-#include "app/command_line.h"
-#include "app/data_file.h"
-#include "app/number_syntax.h"
+#include "declfit/app/command_line.h"
+#include "declfit/app/data_file.h"
+#include "declfit/app/number_syntax.h"
 #include "support/hex_float.h"
 #include "support/reference_reader.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/data_file.h"
+#include "declfit/app/data_file.h"
 
 namespace declfit::oracles {
 

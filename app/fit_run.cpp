@@ -1,10 +1,15 @@
 #include "declfit/app/fit_run.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "declfit/app/exit_status.h"
 #include "declfit/app/output.h"
+#include "declfit/parallel/worker_team.h"
 #include "declfit/regression/nonlinear_regression.h"
 
 namespace declfit {
@@ -23,12 +28,36 @@ double ElapsedSeconds(WallClockReading t1, WallClockReading t2) {
   return end - start;
 }
 
+int ParseThreadCount(const char* text) {
+  if (text == nullptr || *text == '\0') return 0;
+  int count = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    count = std::min(count * 10 + (*c - '0'), kMaxFitThreads + 1);
+  }
+  return std::min(count, kMaxFitThreads);
+}
+
+int AvailableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(CPU_COUNT(&set), 1);
+}
+
+int FitTeamSize(int npts, const char* setting) {
+  if (npts < kMinThreadedPoints) return 1;
+  const int count = ParseThreadCount(setting);
+  return count > 0 ? count : std::min(AvailableProcessors(), kMaxFitThreads);
+}
+
 int RunFit(DeclineModel model, DataSeries& series) {
   double coeff[kCoeffSize];
   double serr = 0.0;
+  WorkerTeam team(FitTeamSize(series.npts, std::getenv(kThreadsVariable)));
   const WallClockReading t1 = ReadWallClock();
   const int code = NonlinearRegression(model, series.npts, series.t.get(), series.q.get(),
-                                       1, kMaxIterations, kTolerance, &serr, coeff);
+                                       1, kMaxIterations, kTolerance, &serr, coeff, &team);
   if (code != kFitConverged) {
     series = DataSeries{};
     std::printf("An error occurred in NonlinearRegression().  Return code is %d\n", code);

@@ -1,11 +1,12 @@
-// fit_profile MODEL FILE [--literal]: the fit of one data file measured
-// in-process, and its floor.
+// fit_profile MODEL FILE [--literal] [--threads N,...]: the fit of one data
+// file measured in-process, and its floor.
 //
 // Prints one "name value" line per figure:
 //   points          points read
 //   result          what NonlinearRegression returned
 //   fit_s           the program's fit (NonlinearRegression from the built-in
-//                   start, as the program calls it), best of several runs
+//                   start, as the program calls it, on one thread), best of
+//                   several runs
 //   shapes          shape evaluations of that fit (exp, pow, the harmonic
 //                   denominator), counted with the counting kernel
 //   shape_ns        one shape evaluation at the fitted coefficients over the
@@ -17,20 +18,29 @@
 //   curve_floor_s   shapes * curve_ns
 //   literal_s       with --literal: the literal fit (reference/literal_fit.h),
 //                   one run
-// Times are the thread's processor time. It fails (status 1) when the
-// counted or the literal fit does not give the program's coefficients and
-// standard error bit for bit.
+//   literal_wall_s  the same run's wall time
+//   fit_wall_s_N    for each N of --threads: the fit with DECLFIT_THREADS=N,
+//                   its team created for each run as the program does, best
+//                   of several runs
+// Times are the thread's processor time, except the wall times. It fails
+// (status 1) when the counted, the literal or a threaded fit does not give
+// the program's coefficients and standard error bit for bit.
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "declfit/app/data_file.h"
 #include "declfit/app/fit_run.h"
 #include "declfit/models/decline_kernel.h"
+#include "declfit/parallel/worker_team.h"
 #include "declfit/reference/counting_kernel.h"
 #include "declfit/reference/literal_fit.h"
 #include "declfit/regression/nonlinear_regression.h"
@@ -47,16 +57,22 @@ double CpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Runs fn until `budget` seconds have passed, at least `minRuns` times, and
-// returns the shortest run in seconds.
+// Seconds of wall time: for the threaded fits, whose work is spread over
+// threads.
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs fn until `budget` seconds of `clock` have passed, at least `minRuns`
+// times, and returns the shortest run in seconds of that clock.
 template <class Fn>
-double Best(Fn&& fn, double budget, int minRuns) {
+double Best(Fn&& fn, double budget, int minRuns, double (*clock)() = CpuSeconds) {
   double best = 1e300;
-  const double start = CpuSeconds();
-  for (int run = 0; run < minRuns || CpuSeconds() - start < budget; ++run) {
-    const double t0 = CpuSeconds();
+  const double start = clock();
+  for (int run = 0; run < minRuns || clock() - start < budget; ++run) {
+    const double t0 = clock();
     fn();
-    const double s = CpuSeconds() - t0;
+    const double s = clock() - t0;
     if (s < best) best = s;
   }
   return best;
@@ -68,11 +84,14 @@ struct Fit {
   double serr = 0.0;
 };
 
-// The program's fit, as the fit stage calls it.
-Fit ProgramFit(DeclineModel model, const DataSeries& s) {
+// The program's fit, as the fit stage calls it: with DECLFIT_THREADS set to
+// `threads`, on a team created for this fit (one thread below
+// kMinThreadedPoints).
+Fit ProgramFit(DeclineModel model, const DataSeries& s, int threads = 1) {
   Fit fit;
+  WorkerTeam team(FitTeamSize(s.npts, std::to_string(threads).c_str()));
   fit.result = NonlinearRegression(model, s.npts, s.t.get(), s.q.get(), 1, kMaxIterations,
-                                   kTolerance, &fit.serr, fit.coeff);
+                                   kTolerance, &fit.serr, fit.coeff, &team);
   return fit;
 }
 
@@ -123,7 +142,7 @@ struct Profile {
 };
 
 template <DeclineModel Model>
-int Run(const DataSeries& s, bool literalFit) {
+int Run(const DataSeries& s, bool literalFit, const std::vector<int>& teams) {
   const Fit fit = ProgramFit(Model, s);
   const double fitSeconds = Best([&] { ProgramFit(Model, s); }, 2.0, 3);
   long long shapes = 0;
@@ -145,13 +164,22 @@ int Run(const DataSeries& s, bool literalFit) {
     std::fputs("fit_profile: the counted fit differs from the program's\n", stderr);
     return 1;
   }
+  for (const int threads : teams) {
+    if (!SameFit(fit, ProgramFit(Model, s, threads))) {
+      std::fprintf(stderr, "fit_profile: the fit on %d threads differs from the program's\n", threads);
+      return 1;
+    }
+    const double wall = Best([&] { ProgramFit(Model, s, threads); }, 2.0, 3, WallSeconds);
+    std::printf("fit_wall_s_%d %.6f\n", threads, wall);
+  }
   if (literalFit) {
     Fit literal;
     const double t0 = CpuSeconds();
+    const double wall0 = WallSeconds();
     literal.result = literal::NonlinearRegression(Model, s.npts, s.t.get(), s.q.get(), 1,
                                                   kMaxIterations, kTolerance, &literal.serr,
                                                   literal.coeff);
-    std::printf("literal_s %.6f\n", CpuSeconds() - t0);
+    std::printf("literal_s %.6f\nliteral_wall_s %.6f\n", CpuSeconds() - t0, WallSeconds() - wall0);
     if (!SameFit(fit, literal)) {
       std::fputs("fit_profile: the literal fit differs from the program's\n", stderr);
       return 1;
@@ -165,9 +193,26 @@ int Run(const DataSeries& s, bool literalFit) {
 
 int main(int argc, char* argv[]) {
   using namespace declfit;
-  const bool literalFit = argc == 4 && std::strcmp(argv[3], "--literal") == 0;
-  if (argc != 3 && !literalFit) {
-    std::fputs("usage: fit_profile MODEL FILE [--literal]\n", stderr);
+  bool literalFit = false;
+  std::vector<int> teams;
+  bool usage = argc < 3;
+  for (int i = 3; i < argc && !usage; ++i) {
+    if (std::strcmp(argv[i], "--literal") == 0) {
+      literalFit = true;
+    } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+      const std::string list = argv[++i];
+      for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        teams.push_back(std::atoi(list.substr(at, comma - at).c_str()));
+        usage = usage || teams.back() < 1;
+        at = comma + 1;
+      }
+    } else {
+      usage = true;
+    }
+  }
+  if (usage) {
+    std::fputs("usage: fit_profile MODEL FILE [--literal] [--threads N,...]\n", stderr);
     return 2;
   }
   const int model = std::atoi(argv[1]);
@@ -178,9 +223,9 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   std::fflush(stdout);  // the reader's warnings, if any, before the figures
-  if (model == kExponentialModel) return Run<kExponentialModel>(series, literalFit);
-  if (model == kHyperbolicModel) return Run<kHyperbolicModel>(series, literalFit);
-  if (model == kHarmonicModel) return Run<kHarmonicModel>(series, literalFit);
+  if (model == kExponentialModel) return Run<kExponentialModel>(series, literalFit, teams);
+  if (model == kHyperbolicModel) return Run<kHyperbolicModel>(series, literalFit, teams);
+  if (model == kHarmonicModel) return Run<kHarmonicModel>(series, literalFit, teams);
   std::fputs("fit_profile: MODEL is 1, 2 or 3\n", stderr);
   return 2;
 }

@@ -14,10 +14,11 @@ mkdir -p "$out"
 set -- "$wells"/*.txt
 [ -e "$1" ] || { echo "batch-fit.sh: no *.txt file in $wells" >&2; exit 1; }
 
-# 1. Fit every well, as many at a time as there are processors; the report
-#    goes to OUT_DIR/NAME.out and the exit status to OUT_DIR/NAME.status.
+# 1. Fit every well, as many at a time as there are processors, each on one
+#    thread; the report goes to OUT_DIR/NAME.out and the exit status to
+#    OUT_DIR/NAME.status.
 printf '%s\0' "$@" |
-  xargs -0 -P "$(nproc)" -n 1 sh -c '
+  DECLFIT_THREADS=1 xargs -0 -P "$(nproc)" -n 1 sh -c '
     name=$(basename "$3" .txt)
     declfit "$1" "$3" > "$2/$name.out"
     echo $? > "$2/$name.status"' sh "$model" "$out"

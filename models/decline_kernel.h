@@ -15,7 +15,10 @@
 // a reciprocal.
 //
 // A kernel is a type with Prepare(Coefficients), Shape(Prepared, double t)
-// and Rate(double shape, double q0), called on an instance. Prepare takes
+// and Rate(double shape, double q0), called on an instance, and the constant
+// kWorthSharing: whether its shapes cost enough (a call of exp or pow) for a
+// fit to gain from sharing them among threads; one division does not pay for
+// handing its value over from another thread. Prepare takes
 // from a coefficient vector what its shapes read, and forms once what they
 // compute from the coefficients alone (the hyperbolic exponent -1.0 / b):
 // the same operation on the same operands for every t, so a loop over the
@@ -43,6 +46,7 @@ struct DeclineKernel;
 
 template <>
 struct DeclineKernel<kExponentialModel> {
+  static constexpr bool kWorthSharing = true;
   struct Prepared {
     double a;
   };
@@ -56,6 +60,7 @@ struct DeclineKernel<kExponentialModel> {
 
 template <>
 struct DeclineKernel<kHyperbolicModel> {
+  static constexpr bool kWorthSharing = true;
   struct Prepared {
     double a;
     double b;
@@ -75,6 +80,7 @@ struct DeclineKernel<kHyperbolicModel> {
 
 template <>
 struct DeclineKernel<kHarmonicModel> {
+  static constexpr bool kWorthSharing = false;
   struct Prepared {
     double a;
   };
@@ -90,6 +96,7 @@ struct DeclineKernel<kHarmonicModel> {
 // The kernel of a number other than 1, 2 and 3: its first evaluation ends
 // the process, so a loop that evaluates nothing (no points) goes through.
 struct UnknownModelKernel {
+  static constexpr bool kWorthSharing = false;  // see NonlinearRegression
   struct Prepared {};
   static Prepared Prepare(Coefficients) { return {}; }
   [[noreturn]] static double Shape(const Prepared&, double) { ExitUnknownModel(); }

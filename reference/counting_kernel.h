@@ -11,6 +11,7 @@ namespace declfit {
 
 template <class Base>
 struct CountingKernel {
+  static constexpr bool kWorthSharing = Base::kWorthSharing;
   using Prepared = typename Base::Prepared;
   long long* shapes;  // incremented once per shape evaluation
   static Prepared Prepare(Coefficients coeff) { return Base::Prepare(coeff); }

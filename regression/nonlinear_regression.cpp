@@ -1,6 +1,7 @@
 #include "declfit/regression/nonlinear_regression.h"
 
 #include "declfit/models/decline_kernel.h"
+#include "declfit/parallel/worker_team.h"
 #include "declfit/regression/nonlinear_regression_kernel.h"
 
 namespace declfit {
@@ -30,11 +31,22 @@ int ApplyModelSettings(DeclineModel model, std::span<double, kCoeffSize> coeff) 
 
 int NonlinearRegression(DeclineModel model, int npts, const double* t, const double* q,
                         int useGuess, int maxIter, double tol, double* serr,
-                        std::span<double, kCoeffSize> coeff) {
+                        std::span<double, kCoeffSize> coeff, WorkerTeam* team) {
   if (useGuess != 0) InitialGuess(model, npts, t, q, coeff);
 
   const int nparams = ApplyModelSettings(model, coeff);
   return WithDeclineKernel(model, [&](auto kernel) {
+    // Only curves whose shapes are worth sharing use the team. Not the
+    // harmonic one, and not the unknown model's kernel, which prints the
+    // fatal message and ends the process at its first evaluation: that stays
+    // on the calling thread, with no team started, so the message is printed
+    // once. A team that cannot start leaves the fit to the calling thread.
+    if constexpr (decltype(kernel)::kWorthSharing) {
+      if (team != nullptr && team->Start()) {
+        return IterateFit(kernel, nparams, npts, t, q, maxIter, tol, serr, coeff,
+                          TeamPoints{team});
+      }
+    }
     return IterateFit(kernel, nparams, npts, t, q, maxIter, tol, serr, coeff);
   });
 }

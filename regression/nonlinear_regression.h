@@ -7,6 +7,8 @@
 
 namespace declfit {
 
+class WorkerTeam;  // parallel/worker_team.h
+
 // Results of NonlinearRegression.
 inline constexpr int kFitConverged = 0;       // an accepted step decreased the sum by less than tol
 inline constexpr int kFitTooManyFailures = 1; // more than kMaxFail rejected steps in a row
@@ -32,8 +34,17 @@ void InitialGuess(DeclineModel model, int npts, const double* t,
 // coeff is first filled by InitialGuess; otherwise it is read as the start.
 // serr may be null. Returns kFitConverged, kFitTooManyFailures or
 // kFitIterationLimit. Allocates nothing.
+//
+// With a team (may be null), the team is started (WorkerTeam::Start) and the
+// curve evaluations of every pass over the points are shared among its
+// members; the sums stay on the calling thread, in point order, and the
+// results are the same to the bit for every team, one that cannot start
+// included. An unknown model
+// number never uses the team: its first curve evaluation ends the process
+// on the calling thread.
 int NonlinearRegression(DeclineModel model, int npts, const double* t,
                         const double* q, int useGuess, int maxIter, double tol,
-                        double* serr, std::span<double, kCoeffSize> coeff);
+                        double* serr, std::span<double, kCoeffSize> coeff,
+                        WorkerTeam* team = nullptr);
 
 }  // namespace declfit

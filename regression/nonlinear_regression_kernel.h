@@ -22,16 +22,19 @@ inline double StandardError(double sum, int npts, int nparams) {
 
 // Fits the first nparams entries of coeff (1 <= nparams <= 4) from the start
 // in coeff; the other entries are not changed. Returns and writes what
-// NonlinearRegression does.
+// NonlinearRegression does. `points` runs every sum of squares and normal
+// equations (regression/point_loops_kernel.h): the results are the same for
+// every point loop.
 //
 // Cost per point: the starting sum one shape evaluation; an iteration at a
 // new coeff 2 * nparams - 1 for the normal equations and one for the trial
 // sum. A rejected step leaves coeff, and so the normal equations, unchanged:
 // the next iteration damps the kept undamped ones with the larger lambda, and
 // costs one shape evaluation per point, the trial sum.
-template <class Kernel>
+template <class Kernel, class Points = SerialPoints>
 int IterateFit(const Kernel& kernel, int nparams, int npts, const double* t, const double* q,
-               int maxIter, double tol, double* serr, std::span<double, kCoeffSize> coeff) {
+               int maxIter, double tol, double* serr, std::span<double, kCoeffSize> coeff,
+               const Points& points = {}) {
   std::array<double, kMaxOrder * kMaxOrder> normal;  // J^T J at coeff, undamped
   std::array<double, kMaxOrder> grad;                // J^T r at coeff
   std::array<double, kMaxOrder * kMaxOrder> marq;    // normal with its diagonal damped
@@ -42,14 +45,14 @@ int IterateFit(const Kernel& kernel, int nparams, int npts, const double* t, con
   std::array<double, kCoeffSize> pParamcorr;
   for (int i = 0; i < kCoeffSize; ++i) pParamcorr[i] = coeff[i];
 
-  double chisq = SumOfSquaresOf(kernel, npts, t, q, coeff);
+  double chisq = SumOfSquaresOf(kernel, npts, t, q, coeff, points);
   double lambda = kStartLambda;
   int nfail = 0;
   bool normalIsCurrent = false;
   // maxIter iterations; a count from 0 cannot overflow at maxIter == INT_MAX.
   for (int iter = 0; iter < maxIter; ++iter) {
     if (!normalIsCurrent) {
-      BuildNormalEquationsOf(kernel, nparams, npts, t, q, normal, grad, coeff);
+      BuildNormalEquationsOf(kernel, nparams, npts, t, q, normal, grad, coeff, points);
       normalIsCurrent = true;
     }
     // The factor 1 + lambda is formed once and multiplies the diagonal;
@@ -65,7 +68,7 @@ int IterateFit(const Kernel& kernel, int nparams, int npts, const double* t, con
       pParamcorr[i] = coeff[i] + soln[i];
       finiteStep = finiteStep && std::isfinite(pParamcorr[i]);
     }
-    const double newChisq = SumOfSquaresOf(kernel, npts, t, q, pParamcorr);
+    const double newChisq = SumOfSquaresOf(kernel, npts, t, q, pParamcorr, points);
 
     // A NaN sum compares false and rejects the step. So does a trial vector
     // that is not finite (a zero pivot): its sum can still be finite (with

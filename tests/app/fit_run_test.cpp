@@ -1,6 +1,10 @@
 #include "declfit/app/fit_run.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
 
 #include "support/bits.h"
 
@@ -35,6 +39,89 @@ TEST(ReadWallClock, MillisecondsWithinTheSecond) {
   const WallClockReading reading = ReadWallClock();
   EXPECT_LT(reading.milliseconds, 1000);
   EXPECT_GT(reading.seconds, 1'600'000'000);  // after September 2020
+}
+
+struct ThreadCountCase {
+  const char* name;
+  const char* text;
+  int count;
+};
+
+const ThreadCountCase kThreadCountCases[] = {
+    {"one", "1", 1},
+    {"seven", "7", 7},
+    {"leading zeros", "007", 7},
+    {"the largest team", "32", kMaxFitThreads},
+    // Larger values count as the largest team, however many digits.
+    {"above the largest team", "33", kMaxFitThreads},
+    {"beyond 32 bits", "99999999999999999999", kMaxFitThreads},
+    // Anything else counts as unset.
+    {"null", nullptr, 0},
+    {"empty", "", 0},
+    {"zero", "0", 0},
+    {"zeros", "000", 0},
+    {"negative", "-2", 0},
+    {"plus sign", "+2", 0},
+    {"leading space", " 2", 0},
+    {"trailing space", "2 ", 0},
+    {"trailing letter", "2x", 0},
+    {"fraction", "1.5", 0},
+    {"exponent", "1e1", 0},
+    {"word", "two", 0},
+};
+
+TEST(ParseThreadCount, Table) {
+  ASSERT_EQ(32, kMaxFitThreads) << "the table's rows around the largest team";
+  for (const ThreadCountCase& c : kThreadCountCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.count, ParseThreadCount(c.text));
+  }
+}
+
+// The processors of the affinity mask, which a test can narrow to one.
+TEST(AvailableProcessors, FollowsTheAffinityMask) {
+  cpu_set_t mask;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof mask, &mask));
+  EXPECT_EQ(CPU_COUNT(&mask), AvailableProcessors());
+  const unsigned hardware = std::thread::hardware_concurrency();
+  if (hardware != 0) {
+    EXPECT_LE(AvailableProcessors(), static_cast<int>(hardware));
+  }
+
+  int first = 0;
+  while (!CPU_ISSET(first, &mask)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+  EXPECT_EQ(1, AvailableProcessors());
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof mask, &mask));
+}
+
+TEST(FitTeamSize, Table) {
+  const int available = std::min(AvailableProcessors(), kMaxFitThreads);
+  struct Case {
+    const char* name;
+    int npts;
+    const char* setting;
+    int size;
+  };
+  const Case cases[] = {
+      {"no points", 0, "7", 1},
+      {"one point below the threshold", kMinThreadedPoints - 1, "7", 1},
+      {"one point below the threshold, unset", kMinThreadedPoints - 1, nullptr, 1},
+      {"at the threshold", kMinThreadedPoints, "7", 7},
+      {"one thread asked for", 1000000, "1", 1},
+      {"more than the largest team", 1000000, "1000", kMaxFitThreads},
+      {"unset: the processors", 1000000, nullptr, available},
+      {"empty: the processors", 1000000, "", available},
+      {"not a number: the processors", 1000000, "all", available},
+      {"zero: the processors", 1000000, "0", available},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.size, FitTeamSize(c.npts, c.setting));
+  }
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ declfit/forecast/decline_rates.h
 declfit/forecast/forecast_error.h
 declfit/forecast/forecast_table.h
 declfit/models/decline.h
+declfit/parallel/worker_team.h
 declfit/regression/ldlt.h
 declfit/regression/nonlinear_regression.h
 declfit/regression/normal_equations.h

@@ -1,12 +1,14 @@
 // consumer FILE: reads FILE with the installed reader, fits the hyperbolic
-// decline to it with the settings of the declfit program and prints the
-// coefficient and standard-error lines exactly as the program prints them.
+// decline to it with the settings of the declfit program, on two threads, and
+// prints the coefficient and standard-error lines exactly as the program
+// prints them.
 // Before that it checks the curves and a fit of exact data; any failure ends
 // with status 1 and a line on standard error.
 #include <declfit/app/data_file.h>
 #include <declfit/app/fit_run.h>
 #include <declfit/app/output.h>
 #include <declfit/models/decline.h>
+#include <declfit/parallel/worker_team.h>
 #include <declfit/regression/nonlinear_regression.h>
 
 #include <array>
@@ -51,14 +53,17 @@ int main(int argc, char* argv[]) {
     return Fail("the fit of exact exponential data is off");
   }
 
-  // The file, fitted as the program fits it.
+  // The file, fitted as the program fits it, by a team of two threads with
+  // blocks of 64 values, so that even a small file is shared between them:
+  // the same bits as the program's fit on one thread.
   declfit::FilePtr file(std::fopen(argv[1], "r"));
   if (!file) return Fail("cannot open the data file");
   declfit::DataSeries series;
   if (declfit::ReadDataFile(std::move(file), series) != declfit::ReadResult::kOk) return Fail("cannot read the data file");
+  declfit::WorkerTeam team(2, 64);
   if (declfit::NonlinearRegression(declfit::kHyperbolicModel, series.npts, series.t.get(),
                                    series.q.get(), 1, declfit::kMaxIterations,
-                                   declfit::kTolerance, &serr, coeff) != declfit::kFitConverged) {
+                                   declfit::kTolerance, &serr, coeff, &team) != declfit::kFitConverged) {
     return Fail("the fit of the data file did not converge");
   }
   std::printf("q0 = %s\n", declfit::FormatExponent(coeff[declfit::kQ0], 15).data());

@@ -56,30 +56,6 @@ ScaledWell Scale(std::span<const double> t, std::span<const double> q) {
   return w;
 }
 
-double ShapeOnly(Model model, double T, double a, double b) {
-  switch (model) {
-    case Model::kExponential:
-      return std::exp(-T / a);
-    case Model::kHarmonic:
-      return 1.0 / (1.0 + T / a);
-    case Model::kHyperbolic:
-      break;
-  }
-  return HyperbolicShapeValue(T, a, b);
-}
-
-ShapeValue Shape(Model model, double T, double a, double b) {
-  switch (model) {
-    case Model::kExponential:
-      return ExponentialShape(T, a);
-    case Model::kHarmonic:
-      return HarmonicShape(T, a);
-    case Model::kHyperbolic:
-      break;
-  }
-  return HyperbolicShape(T, a, b);
-}
-
 // Residuals r_i = q0 f(T_i) - Y_i of the points [begin, end), with parameter
 // blocks q0, a and, for the hyperbolic curve, b, each of size one.
 class DeclineResiduals final : public ceres::CostFunction {
@@ -99,12 +75,12 @@ class DeclineResiduals final : public ceres::CostFunction {
     // Most evaluations judge a trial step by its cost alone.
     if (jacobians == nullptr) {
       for (std::size_t i = begin_; i < end_; ++i) {
-        residuals[i - begin_] = q0 * ShapeOnly(model_, well_.T[i], a, b) - well_.Y[i];
+        residuals[i - begin_] = q0 * CurveValue(model_, well_.T[i], a, b) - well_.Y[i];
       }
       return true;
     }
     for (std::size_t i = begin_; i < end_; ++i) {
-      const ShapeValue s = Shape(model_, well_.T[i], a, b);
+      const ShapeValue s = CurveShape(model_, well_.T[i], a, b);
       const std::size_t r = i - begin_;
       residuals[r] = q0 * s.f - well_.Y[i];
       if (jacobians[0] != nullptr) jacobians[0][r] = s.f;
@@ -167,7 +143,7 @@ Start Complete(Model model, const ScaledWell& w, double a, double b) {
   s.b = b;
   double sff = 0.0, syf = 0.0, syy = 0.0;
   for (std::size_t i = 0; i < w.T.size(); ++i) {
-    const double f = ShapeOnly(model, w.T[i], s.a, b);
+    const double f = CurveValue(model, w.T[i], s.a, b);
     sff += f * f;
     syf += w.Y[i] * f;
     syy += w.Y[i] * w.Y[i];
@@ -224,7 +200,7 @@ Start FindStart(Model model, const ScaledWell& w, double bMax) {
 double SumOfSquares(Model model, const ScaledWell& w, double q0, double a, double b) {
   double sse = 0.0;
   for (std::size_t i = 0; i < w.T.size(); ++i) {
-    const double r = q0 * ShapeOnly(model, w.T[i], a, b) - w.Y[i];
+    const double r = q0 * CurveValue(model, w.T[i], a, b) - w.Y[i];
     sse += r * r;
   }
   return sse;

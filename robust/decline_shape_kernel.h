@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include "declfit/robust/decline_fit.h"
+
 namespace declfit::robust {
 
 struct ShapeValue {
@@ -58,6 +60,32 @@ inline ShapeValue HarmonicShape(double t, double a) {
   const double x = t / a;
   const double f = 1.0 / (1.0 + x);
   return {f, f * f * x / a, 0.0};
+}
+
+// The shape of `model` at t: b is read by the hyperbolic curve only.
+inline double CurveValue(Model model, double t, double a, double b) {
+  switch (model) {
+    case Model::kExponential:
+      return std::exp(-t / a);
+    case Model::kHarmonic:
+      return 1.0 / (1.0 + t / a);
+    case Model::kHyperbolic:
+      break;
+  }
+  return HyperbolicShapeValue(t, a, b);
+}
+
+// The shape of `model` at t and its derivatives (dfdb 0 where b is held).
+inline ShapeValue CurveShape(Model model, double t, double a, double b) {
+  switch (model) {
+    case Model::kExponential:
+      return ExponentialShape(t, a);
+    case Model::kHarmonic:
+      return HarmonicShape(t, a);
+    case Model::kHyperbolic:
+      break;
+  }
+  return HyperbolicShape(t, a, b);
 }
 
 }  // namespace declfit::robust

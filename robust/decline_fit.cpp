@@ -232,6 +232,46 @@ FitResult Failed(Model model, std::string reason) {
   return r;
 }
 
+// rmse, r2 and AICc of a result whose sse, model and k are set; n and the
+// mean for r2 from the rates q.
+void FillStatistics(FitResult& r, std::span<const double> q) {
+  const double n = static_cast<double>(q.size());
+  const int k = r.fittedCoefficients;
+  r.rmse = std::sqrt(r.sse / n);
+  double mean = 0.0;
+  for (const double v : q) mean += v;
+  mean /= n;
+  double sst = 0.0;
+  for (const double v : q) sst += (v - mean) * (v - mean);
+  r.r2 = sst > 0.0 ? 1.0 - r.sse / sst : kNaN;
+  r.aicc = n > k + 1 ? n * std::log(r.sse / n) + 2.0 * k + 2.0 * k * (k + 1) / (n - k - 1) : kNaN;
+}
+
+// The standard errors of the coefficients of `free` (blocks of `problem` in
+// the order q0, a, b) from their covariance, scaled by s^2 = sse / (n - k),
+// k their number, and back to the units of q and t. Left NaN where the
+// covariance does not exist.
+void FillStandardErrors(FitResult& r, ceres::Problem& problem, std::span<double* const> free,
+                        double scaledSse, std::size_t n, const ScaledWell& w) {
+  r.seQ0 = r.seA = r.seB = kNaN;
+  if (n <= free.size()) return;
+  ceres::Covariance::Options options;
+  options.algorithm_type = ceres::DENSE_SVD;
+  options.num_threads = 1;
+  ceres::Covariance covariance(options);
+  std::vector<std::pair<const double*, const double*>> pairs;
+  for (const double* block : free) pairs.emplace_back(block, block);
+  if (!covariance.Compute(pairs, &problem)) return;
+  const double s2 = scaledSse / static_cast<double>(n - free.size());
+  std::array<double, 3> variance{kNaN, kNaN, kNaN};
+  for (std::size_t i = 0; i < free.size(); ++i) {
+    covariance.GetCovarianceBlock(free[i], free[i], &variance[i]);
+  }
+  r.seQ0 = std::sqrt(variance[0] * s2) * w.qPeak;
+  r.seA = std::sqrt(variance[1] * s2) * w.tSpan;
+  if (free.size() == 3) r.seB = std::sqrt(variance[2] * s2);
+}
+
 }  // namespace
 
 std::string_view ModelName(Model model) {
@@ -337,17 +377,7 @@ FitResult FitModel(Model model, std::span<const double> t, std::span<const doubl
   r.b = b;
   const double scaledSse = SumOfSquares(model, w, q0, a, b);
   r.sse = scaledSse * w.qPeak * w.qPeak;
-  const double dn = static_cast<double>(n);
-  r.rmse = std::sqrt(r.sse / dn);
-  double mean = 0.0;
-  for (const double v : q) mean += v;
-  mean /= dn;
-  double sst = 0.0;
-  for (const double v : q) sst += (v - mean) * (v - mean);
-  r.r2 = sst > 0.0 ? 1.0 - r.sse / sst : kNaN;
-  r.aicc = n > static_cast<std::size_t>(k) + 1
-               ? dn * std::log(r.sse / dn) + 2.0 * k + 2.0 * k * (k + 1) / (dn - k - 1)
-               : kNaN;
+  FillStatistics(r, q);
   r.seQ0 = r.seA = r.seB = kNaN;
 
   if (summary.termination_type != ceres::CONVERGENCE) {
@@ -374,25 +404,9 @@ FitResult FitModel(Model model, std::span<const double> t, std::span<const doubl
   if (bBound == BoundHit::kLower) r.reason = "b on its lower bound 0";
   if (bBound == BoundHit::kUpper) r.reason = "b on its upper bound";
 
-  // Standard errors from the covariance of the coefficients that are free,
-  // scaled by s^2 = sse / (n - k) and back to the units of q and t.
+  // A b held on its bound has no standard error, and its block is constant.
   const int free = k - (bBound != BoundHit::kNone ? 1 : 0);
-  if (n > static_cast<std::size_t>(free)) {
-    ceres::Covariance::Options covarianceOptions;
-    covarianceOptions.algorithm_type = ceres::DENSE_SVD;
-    covarianceOptions.num_threads = 1;
-    ceres::Covariance covariance(covarianceOptions);
-    std::vector<std::pair<const double*, const double*>> pairs;
-    for (int i = 0; i < free; ++i) pairs.emplace_back(blocks[i], blocks[i]);
-    if (covariance.Compute(pairs, &problem)) {
-      const double s2 = scaledSse / static_cast<double>(n - free);
-      std::array<double, 3> variance{kNaN, kNaN, kNaN};
-      for (int i = 0; i < free; ++i) covariance.GetCovarianceBlock(blocks[i], blocks[i], &variance[i]);
-      r.seQ0 = std::sqrt(variance[0] * s2) * w.qPeak;
-      r.seA = std::sqrt(variance[1] * s2) * w.tSpan;
-      if (free == 3) r.seB = std::sqrt(variance[2] * s2);
-    }
-  }
+  FillStandardErrors(r, problem, std::span(blocks).first(free), scaledSse, n, w);
   return r;
 }
 

@@ -67,13 +67,6 @@ void AppendNote(std::string& reason, std::string_view note) {
   reason += note;
 }
 
-// The forecast values of one fitted curve, volumes in the rate's unit times
-// days.
-struct ForecastValues {
-  double tLimit = kNaN, eur = kNaN, npFitted = kNaN, npHistory = kNaN, remaining = kNaN;
-  double tangent = kNaN, secant = kNaN;
-};
-
 // The volume produced over the fitted points: their volumes when the input
 // gives them, otherwise the trapezoid rule over the rates.
 double HistoryVolume(const wells::PreparedWell& p, double daysPerUnit) {
@@ -161,13 +154,68 @@ WellReporter::WellReporter(const BatchOptions& options)
       rows_(options.format, ResultColumns(forecastColumns_)),
       forecast_(OutputFormat::kCsv, Strings(kForecastFileColumns)) {}
 
+namespace {
+
+// The model named in a row: the fitted one; for a skipped well, the one
+// asked for (the i-th in turn with "all"); none when "best" chose none.
+std::string_view RowModel(robust::ModelChoice choice, const robust::FitResult* fit, std::size_t i) {
+  if (fit != nullptr) {
+    const bool chosen = fit->status == robust::FitStatus::kOk || choice != robust::ModelChoice::kBest;
+    return chosen ? robust::ModelName(fit->model) : std::string_view();
+  }
+  if (choice == robust::ModelChoice::kAll) {
+    constexpr robust::Model kAll[] = {robust::Model::kExponential, robust::Model::kHyperbolic,
+                                      robust::Model::kHarmonic};
+    return robust::ModelName(kAll[i]);
+  }
+  const std::optional<robust::Model> single = SingleModel(choice);
+  return single ? robust::ModelName(*single) : std::string_view();
+}
+
+}  // namespace
+
+ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::PreparedWell& p,
+                                      const robust::FitResult& fit, std::string_view model,
+                                      std::string& reason, WellReport& report) const {
+  const ForecastOptions& fo = options_.forecast;
+  const ForecastUnits units = UnitsOf(options_.prepare.unit);
+  ForecastValues fv;
+  fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit.a, units.yearInUnits);
+  fv.secant = forecast::SecantEffectiveFromNominal(1.0 / fit.a, fit.b, units.yearInUnits);
+  auto made = MakeFittedCurve({fit.q0, fit.a, fit.b}, fo.dmin, units);
+  auto reserves = made ? forecast::Reserves(made.value(), {fo.limit, fo.horizon})
+                       : forecast::Result<forecast::ReserveEstimate>(made.error());
+  if (!reserves) {
+    AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(reserves.error()));
+    return fv;
+  }
+  const forecast::ForecastCurve& curve = made.value();
+  const double tEnd = reserves.value().tEnd;
+  if (fo.limit) fv.tLimit = forecast::TimeToRate(curve, *fo.limit);
+  fv.eur = units.Volume(reserves.value().eur);
+  fv.npFitted = units.Volume(forecast::Cumulative(curve, p.t.back()));
+  fv.npHistory = HistoryVolume(p, units.daysPerUnit);
+  fv.remaining = fv.eur - fv.npFitted;
+  if (!fo.forecastFile.empty()) {
+    const std::optional<std::string> note =
+        AppendForecastRows(forecast_, report.forecastRows, well, p, model, curve, tEnd, units);
+    if (note) AppendNote(reason, *note);
+  }
+  if (!fo.plotDir.empty()) {
+    const std::string name =
+        PlotFileName(well.id, options_.model == robust::ModelChoice::kAll ? model : "");
+    const std::optional<std::string> note =
+        WritePlot(fo.plotDir, name,
+                  {well.id, model, wells::TimeUnitName(options_.prepare.unit), p.t, p.q, curve,
+                   tEnd, fo.limit, fv.eur});
+    if (note) AppendNote(report.plotNote, "plot of " + well.id + " (" + std::string(model) + "): " + *note);
+  }
+  return fv;
+}
+
 WellReport WellReporter::Report(const wells::Well& well) const {
   WellReport report;
   const wells::PreparedWell p = wells::PrepareWell(well, options_.prepare);
-  const ForecastUnits units = UnitsOf(options_.prepare.unit);
-  const double daysPerUnit = units.daysPerUnit;
-  const ForecastOptions& fo = options_.forecast;
-
   std::vector<robust::FitResult> fits;
   if (!p.skipped) fits = robust::FitWell(options_.model, p.t, p.q, options_.fit);
   const std::size_t rowCount =
@@ -180,57 +228,10 @@ WellReport WellReporter::Report(const wells::Well& well) const {
     const robust::FitResult* fit = p.skipped ? nullptr : &fits[i];
     const bool ok = fit != nullptr && fit->status == robust::FitStatus::kOk;
     report.allOk = report.allOk && ok;
-
-    // The model of the row: the fitted one; for a skipped well, the one asked
-    // for (each in turn with "all"); none when "best" chose none.
-    std::string_view model;
-    if (fit != nullptr && (ok || options_.model != robust::ModelChoice::kBest)) {
-      model = robust::ModelName(fit->model);
-    } else if (fit == nullptr && options_.model == robust::ModelChoice::kAll) {
-      constexpr robust::Model kAll[] = {robust::Model::kExponential, robust::Model::kHyperbolic,
-                                        robust::Model::kHarmonic};
-      model = robust::ModelName(kAll[i]);
-    } else if (fit == nullptr && SingleModel(options_.model)) {
-      model = robust::ModelName(*SingleModel(options_.model));
-    }
+    const std::string_view model = RowModel(options_.model, fit, i);
     std::string reason = p.skipped ? *p.skipped : fit->reason;
-
     ForecastValues fv;
-    std::optional<forecast::ForecastCurve> curve;
-    std::optional<double> tEnd;
-    if (forecastColumns_ && ok) {
-      auto made = MakeFittedCurve({fit->q0, fit->a, fit->b}, fo.dmin, units);
-      auto reserves = made ? forecast::Reserves(made.value(), {fo.limit, fo.horizon})
-                           : forecast::Result<forecast::ReserveEstimate>(made.error());
-      if (!reserves) {
-        AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(reserves.error()));
-      } else {
-        curve = made.value();
-        tEnd = reserves.value().tEnd;
-        const double tLast = p.t.back();
-        if (fo.limit) fv.tLimit = forecast::TimeToRate(*curve, *fo.limit);
-        fv.eur = units.Volume(reserves.value().eur);
-        fv.npFitted = units.Volume(forecast::Cumulative(*curve, tLast));
-        fv.npHistory = HistoryVolume(p, daysPerUnit);
-        fv.remaining = fv.eur - fv.npFitted;
-        if (!fo.forecastFile.empty()) {
-          const std::optional<std::string> note = AppendForecastRows(
-              forecast_, report.forecastRows, well, p, model, *curve, *tEnd, units);
-          if (note) AppendNote(reason, *note);
-        }
-        if (!fo.plotDir.empty()) {
-          const std::string name =
-              PlotFileName(well.id, options_.model == robust::ModelChoice::kAll ? model : "");
-          const std::optional<std::string> note = WritePlot(
-              fo.plotDir, name,
-              {well.id, model, wells::TimeUnitName(options_.prepare.unit), p.t, p.q, *curve, *tEnd, fo.limit,
-               fv.eur});
-          if (note) AppendNote(report.plotNote, "plot of " + well.id + " (" + std::string(model) + "): " + *note);
-        }
-      }
-      fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit->a, units.yearInUnits);
-      fv.secant = forecast::SecantEffectiveFromNominal(1.0 / fit->a, fit->b, units.yearInUnits);
-    }
+    if (forecastColumns_ && ok) fv = Forecast(well, p, *fit, model, reason, report);
 
     using C = Cell;
     const double nan = kNaN;

@@ -1,9 +1,9 @@
 #include "declfit/batch/batch_run.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <cinttypes>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "declfit/app/fit_run.h"
 #include "declfit/batch/ordered_pool.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/batch/well_report.h"
@@ -55,28 +56,92 @@ bool InShard(const BatchOptions& o, const std::string& id) {
              static_cast<std::uint64_t>(o.shard - 1);
 }
 
-// Every well of two-column files or of tables read whole, before any fit.
-bool ReadAllWells(const BatchOptions& o, std::vector<wells::Well>& all, std::string& error) {
-  if (o.tables) {
-    wells::TableCollector collector(o.layout);
-    for (const std::string& input : o.inputs) {
-      File file = OpenInput(input, error);
-      if (!file || !collector.Read(file.get(), InputName(input), error)) return false;
-    }
-    return collector.Finish(all, error);
+// Prints the improper records of a two-column file as warnings.
+void Warn(const std::string& name, const ImproperRecords& improper) {
+  for (int i = 0; i < improper.count; ++i) {
+    std::fprintf(stderr, "%s: Warning: improper line %" PRId64 "\n", name.c_str(), improper.lines[i]);
   }
-  for (const std::string& input : o.inputs) {
-    File file = OpenInput(input, error);
-    if (!file) return false;
+}
+
+// The wells of the inputs one at a time, as they are read: two-column files
+// one by one, tables through GroupedTableWells, which takes a well for
+// complete when a row of another well follows it. Fails on bad input, and on
+// a well that comes back after other wells. Only wells of the shard come out.
+class WellStream {
+ public:
+  explicit WellStream(const BatchOptions& o) : o_(o), grouped_(o.layout) {}
+
+  // The next well; nothing at the end or on failure.
+  std::optional<wells::Well> Next() {
+    for (;;) {
+      std::optional<wells::Well> well = o_.tables ? NextOfTables() : NextFile();
+      if (!well || InShard(o_, well->id)) return well;
+    }
+  }
+
+  bool failed() const { return failed_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::optional<wells::Well> Fail() {
+    failed_ = true;
+    return std::nullopt;
+  }
+
+  std::optional<wells::Well> NextFile() {
+    if (failed_ || nextInput_ == o_.inputs.size()) return std::nullopt;
+    const std::string& input = o_.inputs[nextInput_++];
+    File file = OpenInput(input, error_);
+    if (!file) return Fail();
     wells::Well well;
     ImproperRecords improper;
     const std::string name = InputName(input);
-    if (!wells::ReadDataFileWell(FilePtr(file.release()), name, well, improper, error)) return false;
-    for (int i = 0; i < improper.count; ++i) {
-      std::fprintf(stderr, "%s: Warning: improper line %" PRId64 "\n", name.c_str(), improper.lines[i]);
-    }
-    all.push_back(std::move(well));
+    if (!wells::ReadDataFileWell(FilePtr(file.release()), name, well, improper, error_)) return Fail();
+    Warn(name, improper);
+    return well;
   }
+
+  std::optional<wells::Well> NextOfTables() {
+    while (!failed_) {
+      wells::Well well;
+      switch (grouped_.Next(well, error_)) {
+        case wells::GroupedTableWells::Status::kWell:
+          return well;
+        case wells::GroupedTableWells::Status::kEnd:
+          return std::nullopt;
+        case wells::GroupedTableWells::Status::kError:
+          return Fail();
+        case wells::GroupedTableWells::Status::kNeedTable:
+          break;
+      }
+      if (nextInput_ == o_.inputs.size()) {
+        grouped_.Close();
+        continue;
+      }
+      const std::string& input = o_.inputs[nextInput_++];
+      input_ = OpenInput(input, error_);
+      if (!input_ || !grouped_.Open(input_.get(), InputName(input), error_)) return Fail();
+    }
+    return std::nullopt;
+  }
+
+  const BatchOptions& o_;
+  wells::GroupedTableWells grouped_;
+  File input_;
+  std::size_t nextInput_ = 0;
+  bool failed_ = false;
+  std::string error_;
+};
+
+// Every well of the tables, read whole: rows of a well may come anywhere.
+bool ReadAllTableWells(const BatchOptions& o, std::vector<wells::Well>& all, std::string& error) {
+  wells::TableCollector collector(o.layout);
+  for (const std::string& input : o.inputs) {
+    File file = OpenInput(input, error);
+    if (!file || !collector.Read(file.get(), InputName(input), error)) return false;
+  }
+  if (!collector.Finish(all, error)) return false;
+  std::erase_if(all, [&](const wells::Well& w) { return !InShard(o, w.id); });
   return true;
 }
 
@@ -122,31 +187,88 @@ class Progress {
   Clock::time_point last_{};
 };
 
-}  // namespace
-
-int AvailableProcessors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return count;
-  }
-  return 1;
+// The reports of the wells of `next`, fitted on `threads` threads, handed to
+// `consume` in input order; the progress counts them.
+void ReportAll(const WellReporter& reporter, int threads,
+               const std::function<std::optional<wells::Well>()>& next,
+               const std::function<void(WellReport&&)>& consume, Progress& progress) {
+  const std::function<WellReport(wells::Well&)> work = [&](wells::Well& well) {
+    return reporter.Report(well);
+  };
+  const std::function<void(WellReport&&)> counted = [&](WellReport&& report) {
+    consume(std::move(report));
+    progress.Done();
+  };
+  RunOrdered<wells::Well, WellReport>(
+      threads, kWellsInFlightPerThread * static_cast<std::size_t>(threads), next, work, counted);
 }
+
+// The reports of a run, kept until the input has been read to its end.
+struct KeptReports {
+  std::string rows;
+  std::string forecastRows;
+  std::string notes;  // lines for standard error
+  bool allOk = true;
+
+  void Add(WellReport&& report) {
+    rows += report.rows;
+    forecastRows += report.forecastRows;
+    if (!report.plotNote.empty()) notes += "declfit-batch: " + report.plotNote + "\n";
+    allOk = allOk && report.allOk;
+  }
+};
+
+// The wells of the input, reported and kept, without a byte written: bad
+// input ends the run before any output. Tables are first streamed as if each
+// well's rows were contiguous, which lets the fits run while the input is
+// read; when a well comes back (or the input is bad) they are read again,
+// whole, and that reading decides. Standard input cannot be read twice, and
+// plots would be drawn twice: with either, tables are read whole at once.
+bool ReportKept(const BatchOptions& o, const WellReporter& reporter, int threads, bool showProgress,
+                KeptReports& kept, std::string& error) {
+  const bool rereadable = std::find(o.inputs.begin(), o.inputs.end(), "-") == o.inputs.end();
+  if (!o.tables || (rereadable && o.forecast.plotDir.empty())) {
+    WellStream stream(o);
+    Progress progress(showProgress, std::nullopt);
+    ReportAll(reporter, threads, [&] { return stream.Next(); },
+              [&](WellReport&& r) { kept.Add(std::move(r)); }, progress);
+    progress.Finish();
+    if (!stream.failed()) return true;
+    if (!o.tables) {
+      error = stream.error();
+      return false;
+    }
+    kept = KeptReports{};
+  }
+  std::vector<wells::Well> all;
+  if (!ReadAllTableWells(o, all, error)) return false;
+  std::size_t next = 0;
+  Progress progress(showProgress, all.size());
+  ReportAll(reporter, threads,
+            [&]() -> std::optional<wells::Well> {
+              if (next == all.size()) return std::nullopt;
+              return std::move(all[next++]);
+            },
+            [&](WellReport&& r) { kept.Add(std::move(r)); }, progress);
+  progress.Finish();
+  return true;
+}
+
+}  // namespace
 
 int RunBatch(const BatchOptions& o) {
   std::string error;
-  // Inputs read whole are read before anything is written, so that bad
-  // input leaves no partial output behind.
-  std::vector<wells::Well> all;
-  std::optional<wells::GroupedTableWells> grouped;
-  if (o.grouped) {
-    grouped.emplace(o.layout);
-  } else if (!ReadAllWells(o, all, error)) {
+  if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, error)) {
     Complain(error);
     return kBatchError;
   }
+  const WellReporter reporter(o);
+  const int threads = o.threads > 0 ? o.threads : declfit::AvailableProcessors();
+  const bool showProgress = !o.quiet && isatty(STDERR_FILENO) != 0;
 
-  if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, error)) {
+  // Without --grouped, everything is read before a byte is written.
+  KeptReports kept;
+  if (!o.grouped && !ReportKept(o, reporter, threads, showProgress, kept, error)) {
     Complain(error);
     return kBatchError;
   }
@@ -170,85 +292,39 @@ int RunBatch(const BatchOptions& o) {
       return kBatchError;
     }
   }
+  const auto write = [](std::FILE* f, const std::string& text) {
+    if (f != nullptr) std::fwrite(text.data(), 1, text.size(), f);
+  };
+  write(out, reporter.Header());
+  write(forecastFile.get(), reporter.ForecastHeader());
 
-  const WellReporter reporter(o);
-  const std::string header = reporter.Header();
-  std::fwrite(header.data(), 1, header.size(), out);
-  if (forecastFile) {
-    const std::string forecastHeader = reporter.ForecastHeader();
-    std::fwrite(forecastHeader.data(), 1, forecastHeader.size(), forecastFile.get());
-  }
-
-  // The wells, one at a time: from the wells read, or streamed from the
-  // grouped tables; those of other shards are passed over.
-  std::size_t nextWell = 0;
-  std::size_t nextInput = 0;
-  File input;
-  bool inputFailed = false;
-  const std::function<std::optional<wells::Well>()> next = [&]() -> std::optional<wells::Well> {
-    for (;;) {
-      std::optional<wells::Well> well;
-      if (!grouped) {
-        if (nextWell == all.size()) return std::nullopt;
-        well = std::move(all[nextWell++]);
-      } else {
-        wells::Well streamed;
-        switch (grouped->Next(streamed, error)) {
-          case wells::GroupedTableWells::Status::kWell:
-            well = std::move(streamed);
-            break;
-          case wells::GroupedTableWells::Status::kNeedTable:
-            if (nextInput == o.inputs.size()) {
-              grouped->Close();
-              continue;
-            }
-            input = OpenInput(o.inputs[nextInput], error);
-            if (!input || !grouped->Open(input.get(), InputName(o.inputs[nextInput]), error)) {
-              inputFailed = true;
-              return std::nullopt;
-            }
-            ++nextInput;
-            continue;
-          case wells::GroupedTableWells::Status::kEnd:
-            return std::nullopt;
-          case wells::GroupedTableWells::Status::kError:
-            inputFailed = true;
-            return std::nullopt;
-        }
-      }
-      if (InShard(o, well->id)) return well;
+  int status = kBatchOk;
+  if (o.grouped) {
+    // Streamed: each well's rows are written as soon as they are in turn.
+    WellStream stream(o);
+    Progress progress(showProgress, std::nullopt);
+    bool allOk = true;
+    ReportAll(reporter, threads, [&] { return stream.Next(); },
+              [&](WellReport&& report) {
+                write(out, report.rows);
+                write(forecastFile.get(), report.forecastRows);
+                if (!report.plotNote.empty()) Complain(report.plotNote);
+                allOk = allOk && report.allOk;
+              },
+              progress);
+    progress.Finish();
+    if (!allOk) status = kBatchNotAllOk;
+    if (stream.failed()) {
+      Complain(stream.error());
+      status = kBatchError;
     }
-  };
-
-  std::size_t total = 0;
-  if (!grouped) {
-    for (const wells::Well& w : all) total += InShard(o, w.id) ? 1 : 0;
+  } else {
+    write(out, kept.rows);
+    write(forecastFile.get(), kept.forecastRows);
+    std::fputs(kept.notes.c_str(), stderr);
+    if (!kept.allOk) status = kBatchNotAllOk;
   }
-  Progress progress(!o.quiet && isatty(STDERR_FILENO) != 0,
-                    grouped ? std::nullopt : std::optional<std::size_t>(total));
-  bool allOk = true;
-  const std::function<WellReport(wells::Well&)> work = [&](wells::Well& well) {
-    return reporter.Report(well);
-  };
-  const std::function<void(WellReport&&)> consume = [&](WellReport&& report) {
-    std::fwrite(report.rows.data(), 1, report.rows.size(), out);
-    if (forecastFile) {
-      std::fwrite(report.forecastRows.data(), 1, report.forecastRows.size(), forecastFile.get());
-    }
-    if (!report.plotNote.empty()) Complain(report.plotNote);
-    allOk = allOk && report.allOk;
-    progress.Done();
-  };
-  const int threads = o.threads > 0 ? o.threads : AvailableProcessors();
-  RunOrdered<wells::Well, WellReport>(threads, kWellsInFlightPerThread * static_cast<std::size_t>(threads),
-                                      next, work, consume);
-  progress.Finish();
 
-  int status = allOk ? kBatchOk : kBatchNotAllOk;
-  if (inputFailed) {
-    Complain(error);
-    status = kBatchError;
-  }
   const auto closeChecked = [&](std::FILE* f, const std::string& name) {
     if (std::fflush(f) != 0 || std::ferror(f) != 0) {
       Complain("write error on " + name);

@@ -15,7 +15,4 @@ inline constexpr int kBatchNotAllOk = 3;    // some well failed or was skipped
 // Returns the exit status.
 int RunBatch(const BatchOptions& options);
 
-// The processors this process may run on (at least 1).
-int AvailableProcessors();
-
 }  // namespace declfit::batch

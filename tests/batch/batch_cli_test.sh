@@ -16,6 +16,13 @@
 #   jsonl           --format jsonl writes the same rows as CSV, as JSON objects
 #   write-error     a full disk: status 1 and one line on standard error
 #   progress        progress on a terminal's standard error, none otherwise
+#   read-whole      without --grouped, tables are streamed while the fits
+#                   run and read again whole when a well comes back: a table
+#                   of interleaved wells gives the same rows (in the order of
+#                   their first appearance), from a file as from standard
+#                   input, which is read whole at once; bad input found late,
+#                   in a table or in the second of two two-column files,
+#                   ends the run with nothing on standard output
 #   forecast-file   --forecast-file: per well, monthly rows from the last
 #                   date to the end of the forecast, whose volumes add up to
 #                   the remaining reserves and whose cumulatives run from
@@ -139,6 +146,29 @@ case $check in
     grep -q 'wells/s' "$work/tty" || fail "no progress on a terminal: $(head -c 300 "$work/tty")"
     script -qec "'$batch' --quiet ${table[*]} examples/production.csv > /dev/null" /dev/null > "$work/tty" 2>&1
     grep -q 'wells/s' "$work/tty" && fail "progress despite --quiet"
+    ;;
+  read-whole)
+    many_wells > "$work/many.csv"
+    # The same rows by date: every well comes back after the others.
+    { head -n 1 "$work/many.csv"; tail -n +2 "$work/many.csv" | sort -t, -k2,2 -s; } > "$work/dated.csv"
+    "$batch" "${table[@]}" "$work/many.csv" > "$work/many.out"
+    [ $? = 3 ] || fail "status $?"
+    "$batch" "${table[@]}" "$work/dated.csv" > "$work/dated.out"
+    [ $? = 3 ] || fail "interleaved: status $?"
+    "$batch" "${table[@]}" - < "$work/dated.csv" > "$work/dated-stdin.out"
+    cmp "$work/dated.out" "$work/dated-stdin.out" || fail "interleaved, file and standard input differ"
+    cmp <(sort "$work/many.out") <(sort "$work/dated.out") || fail "interleaved wells give other rows"
+    [ "$(sed -n 2p "$work/dated.out" | cut -d, -f1)" = "NS1-01" ] || fail "order of first appearance"
+    # Bad input on the last line: nothing written.
+    { cat "$work/many.csv"; echo "NS1-01,2031-13-01,\"1,000\",30"; } > "$work/late.csv"
+    "$batch" "${table[@]}" "$work/late.csv" > "$work/late.out" 2> "$work/late.err"
+    [ $? = 1 ] || fail "late bad input: status $?"
+    [ -s "$work/late.out" ] && fail "late bad input: rows written"
+    grep -q "^declfit-batch: $work/late.csv:$(wc -l < "$work/late.csv"): not a date" "$work/late.err" ||
+      fail "late bad input: $(cat "$work/late.err")"
+    "$batch" examples/hyperbolic.txt "$work/missing.txt" > "$work/files.out" 2> "$work/files.err"
+    [ $? = 1 ] || fail "a missing second file: status $?"
+    [ -s "$work/files.out" ] && fail "a missing second file: rows written"
     ;;
   forecast-file)
     "$batch" "${table[@]}" --limit 5 --horizon 30 --forecast-file "$work/forecast.csv" \

@@ -105,6 +105,25 @@ struct Start {
   double sse = std::numeric_limits<double>::infinity();
 };
 
+// The points the start values are drawn from: all of them, or evenly spaced
+// ones when there are many, which choose the start as well at a fraction of
+// the cost; the fit itself uses every point.
+constexpr std::size_t kMaxStartPoints = 40;
+
+ScaledWell StartPoints(const ScaledWell& w) {
+  const std::size_t n = w.T.size();
+  if (n <= kMaxStartPoints) return w;
+  ScaledWell some;
+  some.tSpan = w.tSpan;
+  some.qPeak = w.qPeak;
+  for (std::size_t k = 0; k < kMaxStartPoints; ++k) {
+    const std::size_t i = k * (n - 1) / (kMaxStartPoints - 1);  // first and last included
+    some.T.push_back(w.T[i]);
+    some.Y.push_back(w.Y[i]);
+  }
+  return some;
+}
+
 // Least-squares line y = c + d x.
 struct Line {
   double c = 0.0;
@@ -308,7 +327,7 @@ FitResult FitModel(Model model, std::span<const double> t, std::span<const doubl
     return Failed(model, "fewer points than coefficients");
   }
   const ScaledWell w = Scale(t, q);
-  Start start = FindStart(model, w, options.bMax);
+  Start start = FindStart(model, StartPoints(w), options.bMax);
 
   // The problem: one residual block for all points under the linear loss,
   // one block per point under a robust loss, which acts on each block's

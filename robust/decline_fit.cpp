@@ -58,10 +58,15 @@ ScaledWell Scale(std::span<const double> t, std::span<const double> q) {
 
 // Residuals r_i = q0 f(T_i) - Y_i of the points [begin, end), with parameter
 // blocks q0, a and, for the hyperbolic curve, b, each of size one.
+//
+// The solver judges each trial step by its cost alone, and asks for the
+// Jacobian only at a step it accepts, at the same coefficients: the shapes
+// of the last cost are kept for it. (Ceres evaluates one problem on one
+// thread here, so the kept values need no lock.)
 class DeclineResiduals final : public ceres::CostFunction {
  public:
   DeclineResiduals(Model model, const ScaledWell& well, std::size_t begin, std::size_t end)
-      : model_(model), well_(well), begin_(begin), end_(end) {
+      : model_(model), well_(well), begin_(begin), end_(end), kept_(end - begin) {
     set_num_residuals(static_cast<int>(end - begin));
     const int blocks = model == Model::kHyperbolic ? 3 : 2;
     for (int i = 0; i < blocks; ++i) mutable_parameter_block_sizes()->push_back(1);
@@ -72,17 +77,19 @@ class DeclineResiduals final : public ceres::CostFunction {
     const double q0 = parameters[0][0];
     const double a = parameters[1][0];
     const double b = model_ == Model::kHyperbolic ? parameters[2][0] : 0.0;
-    // Most evaluations judge a trial step by its cost alone.
-    if (jacobians == nullptr) {
-      for (std::size_t i = begin_; i < end_; ++i) {
-        residuals[i - begin_] = q0 * CurveValue(model_, well_.T[i], a, b) - well_.Y[i];
-      }
-      return true;
-    }
+    const bool reuse = jacobians != nullptr && keptValid_ && a == keptA_ && b == keptB_;
     for (std::size_t i = begin_; i < end_; ++i) {
-      const ShapeValue s = CurveShape(model_, well_.T[i], a, b);
       const std::size_t r = i - begin_;
-      residuals[r] = q0 * s.f - well_.Y[i];
+      if (!reuse) kept_[r] = CurveBase(model_, well_.T[i], a, b);
+      residuals[r] = q0 * kept_[r].f - well_.Y[i];
+    }
+    keptValid_ = true;
+    keptA_ = a;
+    keptB_ = b;
+    if (jacobians == nullptr) return true;
+    for (std::size_t i = begin_; i < end_; ++i) {
+      const std::size_t r = i - begin_;
+      const ShapeValue s = CurveShapeFrom(model_, well_.T[i], a, b, kept_[r]);
       if (jacobians[0] != nullptr) jacobians[0][r] = s.f;
       if (jacobians[1] != nullptr) jacobians[1][r] = q0 * s.dfda;
       if (model_ == Model::kHyperbolic && jacobians[2] != nullptr) jacobians[2][r] = q0 * s.dfdb;
@@ -95,6 +102,11 @@ class DeclineResiduals final : public ceres::CostFunction {
   const ScaledWell& well_;
   std::size_t begin_;
   std::size_t end_;
+  // The shapes at (keptA_, keptB_), of the last evaluation.
+  mutable std::vector<ShapeBase> kept_;
+  mutable bool keptValid_ = false;
+  mutable double keptA_ = 0.0;
+  mutable double keptB_ = 0.0;
 };
 
 // A start: scaled q0, a and b.

@@ -8,7 +8,9 @@
 //   df/db   = -f dL/db, dL/db = (u / (1 + u) - log1p(u)) / b^2
 // The difference in dL/db cancels as u -> 0; below |u| = 1e-2 it is summed
 // as its series instead, x^2 * sum_{k>=2} (-1)^(k+1) (k-1)/k u^(k-2), whose
-// terms past k = 10 are below 1e-18 of the first.
+// terms past k = 10 are below 1e-18 of the first. With b held at 0 (the
+// exponential curve) f = exp(-x) and df/da = f x / a; at 1 (the harmonic
+// curve) f = 1 / (1 + x) and df/da = f^2 x / a.
 #pragma once
 
 #include <cmath>
@@ -23,17 +25,47 @@ struct ShapeValue {
   double dfdb;  // its derivative with respect to b
 };
 
-// The shape alone, for a given model's b (0 and 1 included).
-inline double HyperbolicShapeValue(double t, double a, double b) {
+// What the shape's value is computed from, and kept so that its derivatives
+// at the same coefficients need no further log1p or exp: the shape, and
+// log1p(u) for the hyperbolic curve (0 for the others).
+struct ShapeBase {
+  double f;
+  double log1pU;
+};
+
+// The shape of `model` at t: b is read by the hyperbolic curve only.
+inline ShapeBase CurveBase(Model model, double t, double a, double b) {
   const double x = t / a;
-  return std::exp(-(b == 0.0 ? x : std::log1p(b * x) / b));
+  switch (model) {
+    case Model::kExponential:
+      return {std::exp(-x), 0.0};
+    case Model::kHarmonic:
+      return {1.0 / (1.0 + x), 0.0};
+    case Model::kHyperbolic:
+      break;
+  }
+  const double log1pU = std::log1p(b * x);
+  return {std::exp(-(b == 0.0 ? x : log1pU / b)), log1pU};
 }
 
-inline ShapeValue HyperbolicShape(double t, double a, double b) {
+inline double CurveValue(Model model, double t, double a, double b) {
+  return CurveBase(model, t, a, b).f;
+}
+
+// The shape and its derivatives from the base at the same t, a and b
+// (dfdb is 0 where b is held).
+inline ShapeValue CurveShapeFrom(Model model, double t, double a, double b, ShapeBase base) {
   const double x = t / a;
+  const double f = base.f;
+  switch (model) {
+    case Model::kExponential:
+      return {f, f * x / a, 0.0};
+    case Model::kHarmonic:
+      return {f, f * f * x / a, 0.0};
+    case Model::kHyperbolic:
+      break;
+  }
   const double u = b * x;
-  const double log1pU = std::log1p(u);
-  const double f = std::exp(-(b == 0.0 ? x : log1pU / b));
   double dLdb;
   if (std::fabs(u) < 1e-2) {
     double series = 0.0;
@@ -43,49 +75,13 @@ inline ShapeValue HyperbolicShape(double t, double a, double b) {
     }
     dLdb = x * x * series;
   } else {
-    dLdb = (u / (1.0 + u) - log1pU) / (b * b);
+    dLdb = (u / (1.0 + u) - base.log1pU) / (b * b);
   }
   return {f, f * x / (a * (1.0 + u)), -f * dLdb};
 }
 
-// b held at 0: f = exp(-t / a).
-inline ShapeValue ExponentialShape(double t, double a) {
-  const double x = t / a;
-  const double f = std::exp(-x);
-  return {f, f * x / a, 0.0};
-}
-
-// b held at 1: f = 1 / (1 + t / a).
-inline ShapeValue HarmonicShape(double t, double a) {
-  const double x = t / a;
-  const double f = 1.0 / (1.0 + x);
-  return {f, f * f * x / a, 0.0};
-}
-
-// The shape of `model` at t: b is read by the hyperbolic curve only.
-inline double CurveValue(Model model, double t, double a, double b) {
-  switch (model) {
-    case Model::kExponential:
-      return std::exp(-t / a);
-    case Model::kHarmonic:
-      return 1.0 / (1.0 + t / a);
-    case Model::kHyperbolic:
-      break;
-  }
-  return HyperbolicShapeValue(t, a, b);
-}
-
-// The shape of `model` at t and its derivatives (dfdb 0 where b is held).
 inline ShapeValue CurveShape(Model model, double t, double a, double b) {
-  switch (model) {
-    case Model::kExponential:
-      return ExponentialShape(t, a);
-    case Model::kHarmonic:
-      return HarmonicShape(t, a);
-    case Model::kHyperbolic:
-      break;
-  }
-  return HyperbolicShape(t, a, b);
+  return CurveShapeFrom(model, t, a, b, CurveBase(model, t, a, b));
 }
 
 }  // namespace declfit::robust

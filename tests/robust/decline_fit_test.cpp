@@ -240,23 +240,24 @@ TEST(FitWell, BestChoosesTheModelOfTheDataByAicc) {
 
 // The series form of dL/db below |u| = 1e-2 against the closed form just
 // above it, and the derivatives against central differences.
-TEST(HyperbolicShape, DerivativesAgreeWithDifferences) {
+TEST(CurveShape, HyperbolicDerivativesAgreeWithDifferences) {
   for (const double b : {0.0, 1e-9, 1e-3, 0.0099, 0.0101, 0.5, 1.0, 1.7}) {
     for (const double t : {0.0, 0.01, 0.5, 1.0, 3.0}) {
       SCOPED_TRACE("b " + std::to_string(b) + ", t " + std::to_string(t));
       const double a = 0.8;
-      const ShapeValue s = HyperbolicShape(t, a, b);
+      const auto shape = [t](double aa, double bb) { return CurveShape(Model::kHyperbolic, t, aa, bb); };
+      const ShapeValue s = shape(a, b);
       const double h = 1e-6;
-      const double dfda = (HyperbolicShape(t, a + h, b).f - HyperbolicShape(t, a - h, b).f) / (2 * h);
+      const double dfda = (shape(a + h, b).f - shape(a - h, b).f) / (2 * h);
       EXPECT_NEAR(s.dfda, dfda, 1e-8);
       if (b >= h) {
-        const double dfdb = (HyperbolicShape(t, a, b + h).f - HyperbolicShape(t, a, b - h).f) / (2 * h);
+        const double dfdb = (shape(a, b + h).f - shape(a, b - h).f) / (2 * h);
         EXPECT_NEAR(s.dfdb, dfdb, 1e-8);
       }
     }
   }
   // At b = 0 the derivative in b is the limit f x^2 / 2.
-  const ShapeValue zero = HyperbolicShape(1.0, 0.5, 0.0);
+  const ShapeValue zero = CurveShape(Model::kHyperbolic, 1.0, 0.5, 0.0);
   EXPECT_DOUBLE_EQ(zero.dfdb, std::exp(-2.0) * 2.0);
 }
 

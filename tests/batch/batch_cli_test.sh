@@ -5,7 +5,7 @@
 #
 #   golden/NAME     golden/NAME.args (one argument per line, paths from the
 #                   source tree) must print golden/NAME.csv (numbers to a
-#                   relative 1e-7, by COMPARE) with status golden/NAME.status
+#                   relative 1e-6, by COMPARE) with status golden/NAME.status
 #                   and nothing on standard error; --update rewrites them
 #   errors          every row of usage_errors.tsv: status 1, nothing on
 #                   standard output, the row's message on standard error

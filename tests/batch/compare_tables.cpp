@@ -1,8 +1,12 @@
 // compare_tables EXPECTED ACTUAL: compares two CSV tables field by field.
-// Fields that are both numbers must agree to a relative 1e-7 (the last bits
-// of a fit depend on the C library's elementary functions and on the solver
-// library's build; the printed digits are the shortest for the double, so a
-// last-bit change shows in many digits); all other fields must be equal.
+// Fields that are both numbers must agree to a relative 1e-6, all other
+// fields exactly. The printed digits are the shortest for each double, so a
+// change in the last bits shows in many digits; and the last bits of a fit
+// depend on the C library's elementary functions and on the solver library's
+// build. A fit converges to about 1e-7 of its coefficients (the sum of
+// squares to 1e-14), and a forecast far ahead magnifies that: 1e-6 passes
+// those and catches any real change. The solver's iteration counts, which
+// the path of its steps decides, are not compared.
 // Prints the first differences and exits 1 when there are any.
 #include <cmath>
 #include <cstdio>
@@ -66,8 +70,9 @@ int main(int argc, char** argv) {
       continue;
     }
     for (std::size_t c = 0; c < e.size(); ++c) {
+      if (c < header.size() && header[c] == "iterations") continue;
       const auto x = Number(e[c]), y = Number(a[c]);
-      const bool same = x && y ? std::fabs(*x - *y) <= 1e-7 * std::fmax(std::fabs(*x), std::fabs(*y))
+      const bool same = x && y ? std::fabs(*x - *y) <= 1e-6 * std::fmax(std::fabs(*x), std::fabs(*y))
                                : e[c] == a[c];
       if (same) continue;
       if (++differences <= 20) {

@@ -7,7 +7,7 @@
 # bash with BIN_DIR first on the PATH in a folder that holds SOURCE_DIR's
 # examples/; the lines that follow it are what it prints, standard output
 # and standard error together. COMPARE compares them as CSV: numbers to a
-# relative 1e-7 (their last digits follow the C library's path), all other
+# relative 1e-6 (their last digits follow the C library's path), all other
 # text exactly.
 set -u
 page=$1

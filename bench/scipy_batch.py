@@ -18,8 +18,8 @@ prepares and starts it, so that the two loops solve the same problems:
   0 <= b <= 2;
 - the start is the best, by its sum of squares with q0 solved linearly, of
   the line of ln q against t (b = 0), the line of 1 / q (b = 1), and the line
-  of q^-b for b on a grid of 8 steps over (0, 2] (robust/decline_fit.cpp,
-  FindStart);
+  of q^-b for b on a grid of 8 steps over (0, 2], drawn from at most 40
+  evenly spaced points (robust/decline_fit.cpp, FindStart);
 - least_squares runs with method 'trf', the bounds above, the analytic
   Jacobian (declfit-batch's derivatives too) and its default tolerances.
 
@@ -39,6 +39,7 @@ DAYS_PER_YEAR = 365.25
 MIN_POINTS = 5
 B_MAX = 2.0
 START_GRID = 8
+MAX_START_POINTS = 40
 MIN_Q0 = 1e-12
 MIN_A = 1e-9
 MAX_A = 1e9
@@ -99,6 +100,10 @@ def complete(T, Y, a, b):
 
 
 def find_start(T, Y):
+    n = len(T)
+    if n > MAX_START_POINTS:  # evenly spaced points, the first and last included
+        some = [k * (n - 1) // (MAX_START_POINTS - 1) for k in range(MAX_START_POINTS)]
+        T, Y = T[some], Y[some]
     positive = np.where(Y > 0.0, Y, TINY)
     line = fit_line(T, np.log(positive))
     a_exponential = -1.0 / line[1] if line and line[1] < 0.0 else 10.0

@@ -1,5 +1,6 @@
 #include "declfit/batch/batch_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -203,6 +204,16 @@ void ReportAll(const WellReporter& reporter, int threads,
       threads, kWellsInFlightPerThread * static_cast<std::size_t>(threads), next, work, counted);
 }
 
+// Whether every input can be read a second time with the same bytes: only
+// regular files can. Standard input, a pipe (a shell's <(...) names one) or
+// a device would give nothing, or other bytes, the second time.
+bool Rereadable(const std::vector<std::string>& inputs) {
+  return std::all_of(inputs.begin(), inputs.end(), [](const std::string& name) {
+    struct stat st {};
+    return name != "-" && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  });
+}
+
 // The reports of a run, kept until the input has been read to its end.
 struct KeptReports {
   std::string rows;
@@ -222,12 +233,12 @@ struct KeptReports {
 // input ends the run before any output. Tables are first streamed as if each
 // well's rows were contiguous, which lets the fits run while the input is
 // read; when a well comes back (or the input is bad) they are read again,
-// whole, and that reading decides. Standard input cannot be read twice, and
-// plots would be drawn twice: with either, tables are read whole at once.
+// whole, and that reading decides. Inputs that are not regular files cannot
+// be read twice, and plots would be drawn twice: with either, tables are
+// read whole at once.
 bool ReportKept(const BatchOptions& o, const WellReporter& reporter, int threads, bool showProgress,
                 KeptReports& kept, std::string& error) {
-  const bool rereadable = std::find(o.inputs.begin(), o.inputs.end(), "-") == o.inputs.end();
-  if (!o.tables || (rereadable && o.forecast.plotDir.empty())) {
+  if (!o.tables || (o.forecast.plotDir.empty() && Rereadable(o.inputs))) {
     WellStream stream(o);
     Progress progress(showProgress, std::nullopt);
     ReportAll(reporter, threads, [&] { return stream.Next(); },

@@ -20,7 +20,7 @@
 #                   run and read again whole when a well comes back: a table
 #                   of interleaved wells gives the same rows (in the order of
 #                   their first appearance), from a file as from standard
-#                   input, which is read whole at once; bad input found late,
+#                   input or a pipe, which are read whole at once; bad input found late,
 #                   in a table or in the second of two two-column files,
 #                   ends the run with nothing on standard output
 #   forecast-file   --forecast-file: per well, monthly rows from the last
@@ -157,6 +157,9 @@ case $check in
     [ $? = 3 ] || fail "interleaved: status $?"
     "$batch" "${table[@]}" - < "$work/dated.csv" > "$work/dated-stdin.out"
     cmp "$work/dated.out" "$work/dated-stdin.out" || fail "interleaved, file and standard input differ"
+    # A pipe by name cannot be read twice either.
+    "$batch" "${table[@]}" <(cat "$work/dated.csv") > "$work/dated-pipe.out"
+    cmp "$work/dated.out" "$work/dated-pipe.out" || fail "interleaved, file and named pipe differ"
     cmp <(sort "$work/many.out") <(sort "$work/dated.out") || fail "interleaved wells give other rows"
     [ "$(sed -n 2p "$work/dated.out" | cut -d, -f1)" = "NS1-01" ] || fail "order of first appearance"
     # Bad input on the last line: nothing written.

@@ -266,7 +266,7 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine result;
   BatchOptions& o = result.options;
   Parser parser{result, o};
-  static constexpr OptionSpec kOptions[] = {
+  static constexpr KnownOption kOptions[] = {
       {"help", 'h', false},      {"version", 0, false},        {"well"},
       {"date"},                  {"date-format"},              {"time"},
       {"rate"},                  {"volume"},                   {"on-days"},

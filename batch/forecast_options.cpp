@@ -143,7 +143,7 @@ std::optional<robust::Model> CurveModelFromName(std::string_view name) {
 ParsedForecastCommandLine ParseForecastCommandLine(int argc, const char* const* argv) {
   ParsedForecastCommandLine result;
   Parser parser{result, result.command};
-  static constexpr OptionSpec kOptions[] = {
+  static constexpr KnownOption kOptions[] = {
       {"help", 'h', false}, {"version", 0, false}, {"model"},   {"q0"},    {"a"},
       {"b"},                {"dmin"},              {"dmin-effective"},      {"limit"},
       {"horizon"},          {"step"},              {"time-unit"}, {"from"}, {"output", 'o'},

@@ -2,9 +2,9 @@
 
 namespace declfit::batch {
 
-const OptionSpec* OptionReader::Find(std::string_view name) const {
-  for (const OptionSpec& spec : options_) {
-    if (spec.name == name) return &spec;
+const KnownOption* OptionReader::Find(std::string_view name) const {
+  for (const KnownOption& option : options_) {
+    if (option.name == name) return &option;
   }
   return nullptr;
 }
@@ -22,37 +22,37 @@ OptionReader::Word OptionReader::Next() {
     optionsEnded_ = true;
     return Next();
   }
-  const OptionSpec* spec = nullptr;
+  const KnownOption* option = nullptr;
   bool attached = false;  // the value is part of the word
   if (arg.starts_with("--")) {
     const std::size_t eq = arg.find('=');
-    spec = Find(arg.substr(2, eq == std::string_view::npos ? std::string_view::npos : eq - 2));
-    if (spec != nullptr && eq != std::string_view::npos) {
+    option = Find(arg.substr(2, eq == std::string_view::npos ? std::string_view::npos : eq - 2));
+    if (option != nullptr && eq != std::string_view::npos) {
       attached = true;
       word.value = arg.substr(eq + 1);
     }
   } else {
-    for (const OptionSpec& s : options_) {
-      if (s.shortName == arg[1]) spec = &s;
+    for (const KnownOption& candidate : options_) {
+      if (candidate.shortName == arg[1]) option = &candidate;
     }
-    if (spec != nullptr && arg.size() > 2) {
+    if (option != nullptr && arg.size() > 2) {
       attached = true;
       word.value = arg.substr(2);
     }
   }
   word.kind = Word::Kind::kError;
-  if (spec == nullptr) {
+  if (option == nullptr) {
     word.error = "unknown option " + std::string(arg.substr(0, arg.find('=')));
     return word;
   }
-  word.name = spec->name;
-  if (!spec->takesValue && attached) {
-    word.error = "--" + std::string(spec->name) + " takes no value";
+  word.name = option->name;
+  if (!option->takesValue && attached) {
+    word.error = "--" + std::string(option->name) + " takes no value";
     return word;
   }
-  if (spec->takesValue && !attached) {
+  if (option->takesValue && !attached) {
     if (next_ >= argc_) {
-      word.error = "--" + std::string(spec->name) + " needs a value";
+      word.error = "--" + std::string(option->name) + " needs a value";
       return word;
     }
     word.value = argv_[next_++];

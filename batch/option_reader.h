@@ -10,7 +10,8 @@
 
 namespace declfit::batch {
 
-struct OptionSpec {
+// An option a command line may hold.
+struct KnownOption {
   std::string_view name;  // the long name, without "--"
   char shortName = 0;     // 0: none
   bool takesValue = true;
@@ -19,7 +20,7 @@ struct OptionSpec {
 class OptionReader {
  public:
   // Reads argv[1] to argv[argc - 1] by `options`, which must outlive the reader.
-  OptionReader(int argc, const char* const* argv, std::span<const OptionSpec> options)
+  OptionReader(int argc, const char* const* argv, std::span<const KnownOption> options)
       : argc_(argc), argv_(argv), options_(options) {}
 
   struct Word {
@@ -32,11 +33,11 @@ class OptionReader {
   Word Next();
 
  private:
-  const OptionSpec* Find(std::string_view name) const;
+  const KnownOption* Find(std::string_view name) const;
 
   int argc_;
   const char* const* argv_;
-  std::span<const OptionSpec> options_;
+  std::span<const KnownOption> options_;
   int next_ = 1;
   bool optionsEnded_ = false;
 };

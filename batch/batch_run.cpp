@@ -5,10 +5,9 @@
 
 #include <cinttypes>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +15,7 @@
 
 #include "declfit/app/fit_run.h"
 #include "declfit/batch/ordered_pool.h"
+#include "declfit/batch/program_files.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/batch/well_report.h"
 #include "declfit/wells/data_file_well.h"
@@ -24,31 +24,12 @@
 namespace declfit::batch {
 namespace {
 
-constexpr std::size_t kOutputBufferSize = 1 << 20;
 // Wells in flight per thread: produced and not yet written. Enough that a
 // thread preempted for a while does not hold up the others.
 constexpr std::size_t kWellsInFlightPerThread = 16;
 
 void Complain(const std::string& message) {
   std::fprintf(stderr, "declfit-batch: %s\n", message.c_str());
-}
-
-struct FileCloser {
-  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens an input for reading; "-" is a duplicate of standard input, so that
-// closing it leaves standard input alone.
-File OpenInput(const std::string& name, std::string& error) {
-  std::FILE* f = name == "-" ? fdopen(dup(STDIN_FILENO), "rb") : std::fopen(name.c_str(), "rb");
-  if (f == nullptr) error = name + ": " + std::strerror(errno);
-  return File(f);
-}
-
-// The name of an input in messages and, for two-column files, of its well.
-std::string InputName(const std::string& name) {
-  return name == "-" ? "(standard input)" : name;
 }
 
 bool InShard(const BatchOptions& o, const std::string& id) {
@@ -92,12 +73,12 @@ class WellStream {
   std::optional<wells::Well> NextFile() {
     if (failed_ || nextInput_ == o_.inputs.size()) return std::nullopt;
     const std::string& input = o_.inputs[nextInput_++];
-    File file = OpenInput(input, error_);
+    FilePtr file = OpenInput(input, error_);
     if (!file) return Fail();
     wells::Well well;
     ImproperRecords improper;
     const std::string name = InputName(input);
-    if (!wells::ReadDataFileWell(FilePtr(file.release()), name, well, improper, error_)) return Fail();
+    if (!wells::ReadDataFileWell(std::move(file), name, well, improper, error_)) return Fail();
     Warn(name, improper);
     return well;
   }
@@ -128,7 +109,7 @@ class WellStream {
 
   const BatchOptions& o_;
   wells::GroupedTableWells grouped_;
-  File input_;
+  FilePtr input_;
   std::size_t nextInput_ = 0;
   bool failed_ = false;
   std::string error_;
@@ -138,7 +119,7 @@ class WellStream {
 bool ReadAllTableWells(const BatchOptions& o, std::vector<wells::Well>& all, std::string& error) {
   wells::TableCollector collector(o.layout);
   for (const std::string& input : o.inputs) {
-    File file = OpenInput(input, error);
+    const FilePtr file = OpenInput(input, error);
     if (!file || !collector.Read(file.get(), InputName(input), error)) return false;
   }
   if (!collector.Finish(all, error)) return false;
@@ -284,30 +265,23 @@ int RunBatch(const BatchOptions& o) {
     return kBatchError;
   }
 
-  File outputFile;
-  std::FILE* out = stdout;
-  if (!o.output.empty()) {
-    outputFile.reset(std::fopen(o.output.c_str(), "wb"));
-    if (!outputFile) {
-      Complain(o.output + ": " + std::strerror(errno));
-      return kBatchError;
-    }
-    out = outputFile.get();
-  }
-  std::setvbuf(out, nullptr, _IOFBF, kOutputBufferSize);
-  File forecastFile;
-  if (!o.forecast.forecastFile.empty()) {
-    forecastFile.reset(std::fopen(o.forecast.forecastFile.c_str(), "wb"));
-    if (!forecastFile) {
-      Complain(o.forecast.forecastFile + ": " + std::strerror(errno));
+  // The results, then the forecast file, both opened before a byte is
+  // written to either.
+  Output out(o.output);
+  std::optional<Output> forecastFile;
+  if (!o.forecast.forecastFile.empty()) forecastFile.emplace(o.forecast.forecastFile);
+  const std::array<Output*, 2> outputs{&out, forecastFile ? &*forecastFile : nullptr};
+  for (Output* output : outputs) {
+    if (output != nullptr && !output->Open()) {
+      Complain(output->error());
       return kBatchError;
     }
   }
-  const auto write = [](std::FILE* f, const std::string& text) {
-    if (f != nullptr) std::fwrite(text.data(), 1, text.size(), f);
+  const auto write = [&](const std::string& rows, const std::string& forecastRows) {
+    out.Write(rows);
+    if (forecastFile) forecastFile->Write(forecastRows);
   };
-  write(out, reporter.Header());
-  write(forecastFile.get(), reporter.ForecastHeader());
+  write(reporter.Header(), reporter.ForecastHeader());
 
   int status = kBatchOk;
   if (o.grouped) {
@@ -317,8 +291,7 @@ int RunBatch(const BatchOptions& o) {
     bool allOk = true;
     ReportAll(reporter, threads, [&] { return stream.Next(); },
               [&](WellReport&& report) {
-                write(out, report.rows);
-                write(forecastFile.get(), report.forecastRows);
+                write(report.rows, report.forecastRows);
                 if (!report.plotNote.empty()) Complain(report.plotNote);
                 allOk = allOk && report.allOk;
               },
@@ -330,20 +303,17 @@ int RunBatch(const BatchOptions& o) {
       status = kBatchError;
     }
   } else {
-    write(out, kept.rows);
-    write(forecastFile.get(), kept.forecastRows);
+    write(kept.rows, kept.forecastRows);
     std::fputs(kept.notes.c_str(), stderr);
     if (!kept.allOk) status = kBatchNotAllOk;
   }
 
-  const auto closeChecked = [&](std::FILE* f, const std::string& name) {
-    if (std::fflush(f) != 0 || std::ferror(f) != 0) {
-      Complain("write error on " + name);
+  for (Output* output : outputs) {
+    if (output != nullptr && !output->Close()) {
+      Complain(output->error());
       status = kBatchError;
     }
-  };
-  closeChecked(out, o.output.empty() ? "standard output" : o.output);
-  if (forecastFile) closeChecked(forecastFile.get(), o.forecast.forecastFile);
+  }
   return status;
 }
 

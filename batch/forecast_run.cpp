@@ -1,14 +1,9 @@
 #include "declfit/batch/forecast_run.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
-#include <memory>
-#include <utility>
 
+#include "declfit/batch/program_files.h"
 #include "declfit/forecast/forecast_table.h"
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/table_reader.h"
@@ -17,16 +12,16 @@ namespace declfit::batch {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr std::size_t kOutputBufferSize = 1 << 20;
 
 void Complain(const std::string& message) {
   std::fprintf(stderr, "declfit-forecast: %s\n", message.c_str());
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+// The output's error, told; the status of a run that ends on it.
+int Failed(const Output& output) {
+  Complain(output.error());
+  return kForecastError;
+}
 
 std::vector<std::string> Columns(const ForecastCommand& c, bool withWell) {
   std::vector<std::string> columns;
@@ -43,49 +38,6 @@ std::vector<std::string> Columns(const ForecastCommand& c, bool withWell) {
   return columns;
 }
 
-// Where the output goes: standard output or the -o file, opened on first
-// use so that a command that fails before writing creates no file.
-class Output {
- public:
-  explicit Output(const std::string& name) : name_(name) {}
-
-  bool Write(std::string_view text) {
-    if (out_ == nullptr && !Open()) return false;
-    std::fwrite(text.data(), 1, text.size(), out_);
-    return true;
-  }
-
-  // Flushes; false (and a message) on a write error.
-  bool Close() {
-    if (out_ == nullptr) return true;
-    if (std::fflush(out_) != 0 || std::ferror(out_) != 0) {
-      Complain("write error on " + (name_.empty() ? std::string("standard output") : name_));
-      return false;
-    }
-    return true;
-  }
-
- private:
-  bool Open() {
-    if (name_.empty()) {
-      out_ = stdout;
-    } else {
-      file_.reset(std::fopen(name_.c_str(), "wb"));
-      if (!file_) {
-        Complain(name_ + ": " + std::strerror(errno));
-        return false;
-      }
-      out_ = file_.get();
-    }
-    std::setvbuf(out_, nullptr, _IOFBF, kOutputBufferSize);
-    return true;
-  }
-
-  const std::string& name_;
-  File file_;
-  std::FILE* out_ = nullptr;
-};
-
 // The columns of a fits file that a forecast reads; q0, a and b in a row.
 struct FitsColumns {
   enum { kWell, kModel, kStatus, kQ0, kA, kB, kTimeUnit, kCount };
@@ -95,13 +47,13 @@ struct FitsColumns {
 
 // Every ok row of the fits file: one forecast each, written as it is made.
 int ForecastFits(const ForecastCommand& c, Output& output) {
-  const std::string& name = c.from;
-  File input(name == "-" ? fdopen(dup(STDIN_FILENO), "rb") : std::fopen(name.c_str(), "rb"));
+  std::string error;
+  const FilePtr input = OpenInput(c.from, error);
   if (!input) {
-    Complain(name + ": " + std::strerror(errno));
+    Complain(error);
     return kForecastError;
   }
-  const std::string shownName = name == "-" ? "(standard input)" : name;
+  const std::string shownName = InputName(c.from);
   const auto malformed = [&](const std::string& why) {
     Complain(shownName + ": " + why);
     return kForecastError;
@@ -125,7 +77,7 @@ int ForecastFits(const ForecastCommand& c, Output& output) {
   const std::size_t width = record.fields.size();
 
   const ForecastWriter writer(c, true);
-  if (!output.Write(writer.Header())) return kForecastError;
+  if (!output.Write(writer.Header())) return Failed(output);
   int result = kForecastOk;
   std::string rows;
   while ((status = reader.Next(record)) == wells::TableStatus::kRecord) {
@@ -155,7 +107,7 @@ int ForecastFits(const ForecastCommand& c, Output& output) {
       Complain(shownName + ": " + where + ": well " + std::string(well) + ": " + forecast::ErrorMessage(*error));
       result = kForecastSomeRowsFailed;
     }
-    if (!output.Write(rows)) return kForecastError;
+    if (!output.Write(rows)) return Failed(output);
   }
   if (status == wells::TableStatus::kError) return malformed(reader.Error());
   return result;
@@ -222,9 +174,9 @@ int RunForecast(const ForecastCommand& c) {
       Complain(forecast::ErrorMessage(*error));
       return kForecastError;
     }
-    status = output.Write(text) ? kForecastOk : kForecastError;
+    status = output.Write(text) ? kForecastOk : Failed(output);
   }
-  if (!output.Close()) status = kForecastError;
+  if (!output.Close()) status = Failed(output);
   return status;
 }
 

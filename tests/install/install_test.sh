@@ -54,6 +54,7 @@ declfit/batch/forecast_run.h
 declfit/batch/forecast_units.h
 declfit/batch/option_reader.h
 declfit/batch/ordered_pool.h
+declfit/batch/program_files.h
 declfit/batch/row_writer.h
 declfit/batch/well_plot.h
 declfit/batch/well_report.h

@@ -1,0 +1,47 @@
+// The files of the field tools' runs: inputs by name ("-" is standard
+// input) and the output, standard output or a named file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "declfit/app/data_file.h"
+
+namespace declfit::batch {
+
+// Opens an input for reading; "-" is a duplicate of standard input, so that
+// closing it leaves standard input alone. Null, with `error` set, on failure.
+FilePtr OpenInput(const std::string& name, std::string& error);
+
+// The name of an input in messages.
+std::string InputName(const std::string& name);
+
+// Where a run's text goes: standard output for an empty name, otherwise the
+// named file, opened on first use so that a run that fails before writing
+// creates no file. One large buffer; nothing is written past a failed open.
+class Output {
+ public:
+  explicit Output(std::string name) : name_(std::move(name)) {}
+
+  // Opens the output now, if it is not open yet; false, with error() set,
+  // when the file cannot be opened.
+  bool Open();
+
+  // Opens the output if need be, and writes; false as Open.
+  bool Write(std::string_view text);
+
+  // Flushes; false, with error() set, on a write error.
+  bool Close();
+
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string name_;
+  FilePtr file_;
+  std::FILE* out_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace declfit::batch

@@ -69,19 +69,14 @@ struct Parser {
   BatchOptions& o;
 
   bool Fail(std::string message) {
-    result.action = ParsedCommandLine::Action::kError;
     result.error = std::move(message);
     return false;
   }
 
-  bool Number(std::string_view name, std::string_view value, double& out, bool allowZero) {
-    const std::optional<double> v = ParseNumberArgument(value);
-    if (!v || *v < 0.0 || (*v == 0.0 && !allowZero)) {
-      return Fail("--" + std::string(name) + " needs a " + (allowZero ? "non-negative" : "positive") +
-                  " number, not '" + std::string(value) + "'");
-    }
-    out = *v;
-    return true;
+  bool Number(std::string_view name, std::string_view value, double& out, NumberSign sign) {
+    const std::optional<double> v = ParseNumberOption(name, value, sign, result.error);
+    if (v) out = *v;
+    return v.has_value();
   }
 
   bool Count(std::string_view name, std::string_view value, int& out) {
@@ -129,10 +124,9 @@ struct Parser {
     if (name == "keep-nonpositive") return o.prepare.keepNonpositive = true;
     if (name == "all-points") return o.prepare.allPoints = true;
     if (name == "time-unit") {
-      const auto unit = wells::TimeUnitFromName(value);
-      if (!unit) return Fail("--time-unit needs years, months or days, not '" + std::string(value) + "'");
-      o.prepare.unit = *unit;
-      return true;
+      const auto unit = ParseTimeUnitOption(value, result.error);
+      if (unit) o.prepare.unit = *unit;
+      return unit.has_value();
     }
     if (name == "min-points") return Count(name, value, o.prepare.minPoints);
     if (name == "model") {
@@ -144,7 +138,7 @@ struct Parser {
       o.model = *model;
       return true;
     }
-    if (name == "b-max") return Number(name, value, o.fit.bMax, false);
+    if (name == "b-max") return Number(name, value, o.fit.bMax, NumberSign::kPositive);
     if (name == "loss") {
       for (const robust::Loss loss : {robust::Loss::kLinear, robust::Loss::kSoftL1, robust::Loss::kHuber,
                                       robust::Loss::kCauchy}) {
@@ -155,17 +149,12 @@ struct Parser {
       }
       return Fail("--loss needs linear, soft_l1, huber or cauchy, not '" + std::string(value) + "'");
     }
-    if (name == "loss-scale") return Number(name, value, o.fit.lossScale, false);
-    if (name == "limit") return Number(name, value, o.forecast.limit.emplace(), false);
-    if (name == "horizon") return Number(name, value, o.forecast.horizon.emplace(), true);
+    if (name == "loss-scale") return Number(name, value, o.fit.lossScale, NumberSign::kPositive);
+    if (name == "limit") return Number(name, value, o.forecast.limit.emplace(), NumberSign::kPositive);
+    if (name == "horizon") return Number(name, value, o.forecast.horizon.emplace(), NumberSign::kNonNegative);
     if (name == "dmin" || name == "dmin-effective") {
-      TerminalDecline& d = o.forecast.dmin.emplace();
-      d.effectivePerYear = name == "dmin-effective";
-      if (!Number(name, value, d.value, false)) return false;
-      if (d.effectivePerYear && d.value >= 1.0) {
-        return Fail("--dmin-effective needs a fraction below 1, not '" + std::string(value) + "'");
-      }
-      return true;
+      o.forecast.dmin = ParseTerminalDecline(name, value, result.error);
+      return o.forecast.dmin.has_value();
     }
     if (name == "forecast-file") return Column(name, value, o.forecast.forecastFile);
     if (name == "plot-dir") return Column(name, value, o.forecast.plotDir);
@@ -262,6 +251,38 @@ std::optional<double> ParseNumberArgument(std::string_view text) {
   return value;
 }
 
+std::optional<double> ParseNumberOption(std::string_view name, std::string_view value, NumberSign sign,
+                                        std::string& error) {
+  const std::optional<double> v = ParseNumberArgument(value);
+  const bool fits = v && (sign == NumberSign::kAny || (sign == NumberSign::kPositive ? *v > 0.0 : *v >= 0.0));
+  if (fits) return v;
+  const char* const rule = sign == NumberSign::kAny        ? ""
+                           : sign == NumberSign::kPositive ? "positive "
+                                                           : "non-negative ";
+  error = "--" + std::string(name) + " needs a " + rule + "number, not '" + std::string(value) + "'";
+  return std::nullopt;
+}
+
+std::optional<TerminalDecline> ParseTerminalDecline(std::string_view name, std::string_view value,
+                                                    std::string& error) {
+  TerminalDecline d;
+  d.effectivePerYear = name == "dmin-effective";
+  const std::optional<double> v = ParseNumberOption(name, value, NumberSign::kPositive, error);
+  if (!v) return std::nullopt;
+  if (d.effectivePerYear && *v >= 1.0) {
+    error = "--dmin-effective needs a fraction below 1, not '" + std::string(value) + "'";
+    return std::nullopt;
+  }
+  d.value = *v;
+  return d;
+}
+
+std::optional<wells::TimeUnit> ParseTimeUnitOption(std::string_view value, std::string& error) {
+  const std::optional<wells::TimeUnit> unit = wells::TimeUnitFromName(value);
+  if (!unit) error = "--time-unit needs years, months or days, not '" + std::string(value) + "'";
+  return unit;
+}
+
 ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine result;
   BatchOptions& o = result.options;
@@ -279,28 +300,17 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
       {"format"},                {"jobs", 'j'},                {"quiet", 0, false},
       {"shard"}};
   OptionReader reader(argc, argv, kOptions);
-  for (;;) {
-    const OptionReader::Word word = reader.Next();
-    switch (word.kind) {
-      case OptionReader::Word::Kind::kEnd:
-        if (parser.Check()) result.action = ParsedCommandLine::Action::kRun;
-        return result;
-      case OptionReader::Word::Kind::kError:
-        parser.Fail(word.error);
-        return result;
-      case OptionReader::Word::Kind::kOperand:
-        o.inputs.emplace_back(word.value);
-        continue;
-      case OptionReader::Word::Kind::kOption:
-        break;
-    }
-    if (word.name == "help" || word.name == "version") {
-      result.action = word.name == "help" ? ParsedCommandLine::Action::kHelp
-                                          : ParsedCommandLine::Action::kVersion;
-      return result;
-    }
-    if (!parser.Apply(word.name, word.value)) return result;
-  }
+  result.action = ReadCommandLine(
+      reader,
+      [&](const OptionReader::Word& word) {
+        if (word.kind == OptionReader::Word::Kind::kOperand) {
+          o.inputs.emplace_back(word.value);
+          return true;
+        }
+        return parser.Apply(word.name, word.value);
+      },
+      [&] { return parser.Check(); }, result.error);
+  return result;
 }
 
 }  // namespace declfit::batch

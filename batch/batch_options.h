@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "declfit/batch/option_reader.h"
 #include "declfit/batch/row_writer.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
@@ -47,7 +48,8 @@ struct BatchOptions {
 
 // What the command line asks for.
 struct ParsedCommandLine {
-  enum class Action { kRun, kHelp, kVersion, kError } action = Action::kError;
+  using Action = CommandAction;
+  Action action = Action::kError;
   BatchOptions options;
   std::string error;  // for kError: one line, without the program's name
 };
@@ -67,5 +69,15 @@ std::optional<robust::Model> SingleModel(robust::ModelChoice choice);
 
 // A whole argument as a finite double in the data file's number syntax.
 std::optional<double> ParseNumberArgument(std::string_view text);
+
+// The values of options that both field tools take; each sets `error`, a
+// message naming the option --NAME, and gives nothing when VALUE is not one.
+enum class NumberSign { kAny, kPositive, kNonNegative };
+std::optional<double> ParseNumberOption(std::string_view name, std::string_view value, NumberSign sign,
+                                        std::string& error);
+// --dmin (nominal) or --dmin-effective (a fraction below 1).
+std::optional<TerminalDecline> ParseTerminalDecline(std::string_view name, std::string_view value,
+                                                    std::string& error);
+std::optional<wells::TimeUnit> ParseTimeUnitOption(std::string_view value, std::string& error);
 
 }  // namespace declfit::batch

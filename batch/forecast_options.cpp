@@ -45,28 +45,20 @@ struct Parser {
   bool modelGiven = false, q0Given = false, aGiven = false, bGiven = false;
 
   bool Fail(std::string message) {
-    result.action = ParsedForecastCommandLine::Action::kError;
     result.error = std::move(message);
     return false;
   }
 
-  // A finite number; with a sign rule when `rule` is "positive" or
-  // "non-negative" (q0, a and b are checked by the forecast itself).
-  bool Number(std::string_view name, std::string_view value, double& out,
-              std::string_view rule = {}) {
-    const std::optional<double> v = ParseNumberArgument(value);
-    const bool fits = v && (rule.empty() || (rule == "positive" ? *v > 0.0 : *v >= 0.0));
-    if (!fits) {
-      return Fail("--" + std::string(name) + " needs a " + (rule.empty() ? "" : std::string(rule) + " ") +
-                  "number, not '" + std::string(value) + "'");
-    }
-    out = *v;
-    return true;
+  bool Number(std::string_view name, std::string_view value, double& out, NumberSign sign) {
+    const std::optional<double> v = ParseNumberOption(name, value, sign, result.error);
+    if (v) out = *v;
+    return v.has_value();
   }
 
+  // Any finite number: q0, a and b are checked by the forecast itself.
   bool Coefficient(std::string_view name, std::string_view value, double& out, bool& given) {
     given = true;
-    return Number(name, value, out);
+    return Number(name, value, out, NumberSign::kAny);
   }
 
   bool Apply(std::string_view name, std::string_view value) {
@@ -83,21 +75,16 @@ struct Parser {
     if (name == "a") return Coefficient(name, value, c.a, aGiven);
     if (name == "b") return Coefficient(name, value, c.b, bGiven);
     if (name == "dmin" || name == "dmin-effective") {
-      TerminalDecline& d = c.dmin.emplace();
-      d.effectivePerYear = name == "dmin-effective";
-      if (!Number(name, value, d.value, "positive")) return false;
-      if (d.effectivePerYear && d.value >= 1.0) {
-        return Fail("--dmin-effective needs a fraction below 1, not '" + std::string(value) + "'");
-      }
-      return true;
+      c.dmin = ParseTerminalDecline(name, value, result.error);
+      return c.dmin.has_value();
     }
-    if (name == "limit") return Number(name, value, c.limit.emplace(), "positive");
-    if (name == "horizon") return Number(name, value, c.horizon.emplace(), "non-negative");
-    if (name == "step") return Number(name, value, c.step, "positive");
+    if (name == "limit") return Number(name, value, c.limit.emplace(), NumberSign::kPositive);
+    if (name == "horizon") return Number(name, value, c.horizon.emplace(), NumberSign::kNonNegative);
+    if (name == "step") return Number(name, value, c.step, NumberSign::kPositive);
     if (name == "summary") return c.summary = true;
     if (name == "time-unit") {
-      c.unit = wells::TimeUnitFromName(value);
-      return c.unit ? true : Fail("--time-unit needs years, months or days, not '" + std::string(value) + "'");
+      c.unit = ParseTimeUnitOption(value, result.error);
+      return c.unit.has_value();
     }
     std::string& text = name == "from" ? c.from : c.output;
     if (value.empty()) return Fail("--" + std::string(name) + " needs a file name");
@@ -149,28 +136,16 @@ ParsedForecastCommandLine ParseForecastCommandLine(int argc, const char* const* 
       {"horizon"},          {"step"},              {"time-unit"}, {"from"}, {"output", 'o'},
       {"summary", 0, false}};
   OptionReader reader(argc, argv, kOptions);
-  for (;;) {
-    const OptionReader::Word word = reader.Next();
-    switch (word.kind) {
-      case OptionReader::Word::Kind::kEnd:
-        if (parser.Check()) result.action = ParsedForecastCommandLine::Action::kRun;
-        return result;
-      case OptionReader::Word::Kind::kError:
-        parser.Fail(word.error);
-        return result;
-      case OptionReader::Word::Kind::kOperand:
-        parser.Fail("unexpected argument '" + std::string(word.value) + "'");
-        return result;
-      case OptionReader::Word::Kind::kOption:
-        break;
-    }
-    if (word.name == "help" || word.name == "version") {
-      result.action = word.name == "help" ? ParsedForecastCommandLine::Action::kHelp
-                                          : ParsedForecastCommandLine::Action::kVersion;
-      return result;
-    }
-    if (!parser.Apply(word.name, word.value)) return result;
-  }
+  result.action = ReadCommandLine(
+      reader,
+      [&](const OptionReader::Word& word) {
+        if (word.kind == OptionReader::Word::Kind::kOperand) {
+          return parser.Fail("unexpected argument '" + std::string(word.value) + "'");
+        }
+        return parser.Apply(word.name, word.value);
+      },
+      [&] { return parser.Check(); }, result.error);
+  return result;
 }
 
 }  // namespace declfit::batch

@@ -31,7 +31,8 @@ struct ForecastCommand {
 };
 
 struct ParsedForecastCommandLine {
-  enum class Action { kRun, kHelp, kVersion, kError } action = Action::kError;
+  using Action = CommandAction;
+  Action action = Action::kError;
   ForecastCommand command;
   std::string error;  // for kError: one line, without the program's name
 };

@@ -61,4 +61,26 @@ OptionReader::Word OptionReader::Next() {
   return word;
 }
 
+CommandAction ReadCommandLine(OptionReader& reader,
+                              const std::function<bool(const OptionReader::Word&)>& take,
+                              const std::function<bool()>& check, std::string& error) {
+  for (;;) {
+    const OptionReader::Word word = reader.Next();
+    switch (word.kind) {
+      case OptionReader::Word::Kind::kEnd:
+        return check() ? CommandAction::kRun : CommandAction::kError;
+      case OptionReader::Word::Kind::kError:
+        error = word.error;
+        return CommandAction::kError;
+      case OptionReader::Word::Kind::kOption:
+        if (word.name == "help") return CommandAction::kHelp;
+        if (word.name == "version") return CommandAction::kVersion;
+        break;
+      case OptionReader::Word::Kind::kOperand:
+        break;
+    }
+    if (!take(word)) return CommandAction::kError;
+  }
+}
+
 }  // namespace declfit::batch

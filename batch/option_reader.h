@@ -4,6 +4,7 @@
 // and operands (every other word, "-" included).
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,5 +42,17 @@ class OptionReader {
   int next_ = 1;
   bool optionsEnded_ = false;
 };
+
+// What a command line asks for.
+enum class CommandAction { kRun, kHelp, kVersion, kError };
+
+// Reads the words of `reader` to their end: every option but --help and
+// --version, and every operand, goes to `take`, and `check` judges the whole
+// at the end; both return false once they have set `error`. Stops at --help
+// or --version, and at the first error, so that a later word cannot turn
+// either into another answer.
+CommandAction ReadCommandLine(OptionReader& reader,
+                              const std::function<bool(const OptionReader::Word&)>& take,
+                              const std::function<bool()>& check, std::string& error);
 
 }  // namespace declfit::batch

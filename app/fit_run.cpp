@@ -1,7 +1,5 @@
 #include "declfit/app/fit_run.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,13 +34,6 @@ int ParseThreadCount(const char* text) {
     count = std::min(count * 10 + (*c - '0'), kMaxFitThreads + 1);
   }
   return std::min(count, kMaxFitThreads);
-}
-
-int AvailableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(CPU_COUNT(&set), 1);
 }
 
 int FitTeamSize(int npts, const char* setting) {

@@ -31,10 +31,6 @@ inline constexpr int kMaxFitThreads = 32;
 // kMaxFitThreads), or 0, "unset", for any other text, empty or null.
 int ParseThreadCount(const char* text);
 
-// The processors that this process may run on (sched_getaffinity); 1 when
-// that cannot be told.
-int AvailableProcessors();
-
 // The team size of a fit of npts points: 1 below kMinThreadedPoints;
 // otherwise the value of `setting` (DECLFIT_THREADS's text, or null), and
 // when that is unset the available processors, at most kMaxFitThreads.

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "declfit/app/fit_run.h"
 #include "declfit/batch/ordered_pool.h"
 #include "declfit/batch/program_files.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/batch/well_report.h"
+#include "declfit/parallel/worker_team.h"
 #include "declfit/wells/data_file_well.h"
 #include "declfit/wells/table_wells.h"
 

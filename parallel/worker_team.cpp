@@ -1,11 +1,20 @@
 #include "declfit/parallel/worker_team.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <new>
 
 namespace declfit {
+
+int AvailableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(CPU_COUNT(&set), 1);
+}
 
 namespace {
 

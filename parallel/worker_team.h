@@ -34,6 +34,10 @@
 
 namespace declfit {
 
+// The processors that this process may run on (sched_getaffinity); 1 when
+// that cannot be told.
+int AvailableProcessors();
+
 // Doubles per block buffer: 32 KiB.
 inline constexpr int kBlockValues = 4096;
 

@@ -1,10 +1,9 @@
 #include "declfit/app/fit_run.h"
+#include "declfit/parallel/worker_team.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "support/bits.h"
 
@@ -76,26 +75,6 @@ TEST(ParseThreadCount, Table) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.count, ParseThreadCount(c.text));
   }
-}
-
-// The processors of the affinity mask, which a test can narrow to one.
-TEST(AvailableProcessors, FollowsTheAffinityMask) {
-  cpu_set_t mask;
-  ASSERT_EQ(0, sched_getaffinity(0, sizeof mask, &mask));
-  EXPECT_EQ(CPU_COUNT(&mask), AvailableProcessors());
-  const unsigned hardware = std::thread::hardware_concurrency();
-  if (hardware != 0) {
-    EXPECT_LE(AvailableProcessors(), static_cast<int>(hardware));
-  }
-
-  int first = 0;
-  while (!CPU_ISSET(first, &mask)) ++first;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(first, &one);
-  ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
-  EXPECT_EQ(1, AvailableProcessors());
-  ASSERT_EQ(0, sched_setaffinity(0, sizeof mask, &mask));
 }
 
 TEST(FitTeamSize, Table) {

@@ -7,6 +7,7 @@
 #include "declfit/parallel/worker_team.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -265,6 +266,26 @@ TEST(WorkerTeam, DestructorJoinsTheThreads) {
     EXPECT_EQ(3, running.load());
   }
   EXPECT_EQ(0, running.load());
+}
+
+// The processors of the affinity mask, which a test can narrow to one.
+TEST(AvailableProcessors, FollowsTheAffinityMask) {
+  cpu_set_t mask;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof mask, &mask));
+  EXPECT_EQ(CPU_COUNT(&mask), AvailableProcessors());
+  const unsigned hardware = std::thread::hardware_concurrency();
+  if (hardware != 0) {
+    EXPECT_LE(AvailableProcessors(), static_cast<int>(hardware));
+  }
+
+  int first = 0;
+  while (!CPU_ISSET(first, &mask)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+  EXPECT_EQ(1, AvailableProcessors());
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof mask, &mask));
 }
 
 }  // namespace

@@ -81,9 +81,10 @@ int ForecastFits(const ForecastCommand& c, Output& output) {
   int result = kForecastOk;
   std::string rows;
   while ((status = reader.Next(record)) == wells::TableStatus::kRecord) {
-    const std::string where = "line " + std::to_string(record.line);
+    // Only error messages name the line.
+    const auto where = [&record] { return "line " + std::to_string(record.line); };
     if (record.fields.size() != width) {
-      return malformed(where + ": " + std::to_string(record.fields.size()) + " fields, the header has " +
+      return malformed(where() + ": " + std::to_string(record.fields.size()) + " fields, the header has " +
                        std::to_string(width));
     }
     const auto field = [&](int k) -> const wells::TableField& { return record.fields[columns.index[k]]; };
@@ -94,17 +95,17 @@ int ForecastFits(const ForecastCommand& c, Output& output) {
     for (int k = 0; k < 3; ++k) {
       coefficients[k] = wells::ParseTableNumber(field(FitsColumns::kQ0 + k));
       if (!coefficients[k]) {
-        return malformed(where + ": " + FitsColumns::kNames[FitsColumns::kQ0 + k] + " is not a number");
+        return malformed(where() + ": " + FitsColumns::kNames[FitsColumns::kQ0 + k] + " is not a number");
       }
     }
-    if (!model) return malformed(where + ": the model is not exponential, hyperbolic or harmonic");
-    if (!unit) return malformed(where + ": the time_unit is not years, months or days");
+    if (!model) return malformed(where() + ": the model is not exponential, hyperbolic or harmonic");
+    if (!unit) return malformed(where() + ": the time_unit is not years, months or days");
     const std::string_view well = field(FitsColumns::kWell).text;
     const CurveToForecast curve{*model, {*coefficients[0], *coefficients[1], *coefficients[2]},
                                 UnitsOf(*unit)};
     rows.clear();
     if (const auto error = writer.Append(rows, well, curve)) {
-      Complain(shownName + ": " + where + ": well " + std::string(well) + ": " + forecast::ErrorMessage(*error));
+      Complain(shownName + ": " + where() + ": well " + std::string(well) + ": " + forecast::ErrorMessage(*error));
       result = kForecastSomeRowsFailed;
     }
     if (!output.Write(rows)) return Failed(output);

@@ -15,7 +15,8 @@ bool ReadDataFileWell(FilePtr file, const std::string& name, Well& well,
     case ReadResult::kOk:
       break;
     case ReadResult::kBailOut:
-      error = name + ": more than 500 improper lines; not a two-column file (a table needs --well)";
+      error = name + ": more than " + std::to_string(kMaxWarnings) +
+              " improper lines; not a two-column file (a table needs --well)";
       return false;
     case ReadResult::kNoMemory:
       error = name + ": not enough memory to read the file";

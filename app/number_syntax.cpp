@@ -114,4 +114,10 @@ bool ScanRecord(const char* first, const char* last, double* t, double* q) {
   return ScanNumber(SkipSpace(p, last), last, q) != nullptr;
 }
 
+std::optional<double> ScanWholeNumber(const char* first, const char* last) {
+  double value = 0.0;
+  if (ScanNumber(first, last, &value) != last) return std::nullopt;
+  return value;
+}
+
 }  // namespace declfit

@@ -14,12 +14,18 @@
 // depend on the locale.
 #pragma once
 
+#include <optional>
+
 namespace declfit {
 
 // Scans one number at the start of [first, last). On success stores its value
 // in *value and returns the position just past it; when no number starts at
 // `first`, returns nullptr and leaves *value alone.
 const char* ScanNumber(const char* first, const char* last, double* value);
+
+// The value of [first, last) when it is exactly one number, nothing before
+// or after it.
+std::optional<double> ScanWholeNumber(const char* first, const char* last);
 
 // Scans a data record [first, last): white space (IsWhiteSpace,
 // app/white_space.h), a number, white space, a second number, then anything.

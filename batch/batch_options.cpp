@@ -245,9 +245,8 @@ std::optional<robust::Model> SingleModel(robust::ModelChoice choice) {
 }
 
 std::optional<double> ParseNumberArgument(std::string_view text) {
-  double value = 0.0;
-  const char* const end = text.data() + text.size();
-  if (ScanNumber(text.data(), end, &value) != end || !std::isfinite(value)) return std::nullopt;
+  const std::optional<double> value = ScanWholeNumber(text.data(), text.data() + text.size());
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 

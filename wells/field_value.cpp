@@ -13,13 +13,6 @@ namespace {
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The value of [first, last) when it is exactly one number.
-std::optional<double> WholeNumber(const char* first, const char* last) {
-  double value = 0.0;
-  if (ScanNumber(first, last, &value) != last) return std::nullopt;
-  return value;
-}
-
 // The date of the given fields when they name a valid one.
 std::optional<CalendarDate> ValidDate(int year, int month, int day, bool hasDay) {
   // chrono's month and day keep only 8 bits: range them first.
@@ -88,7 +81,7 @@ std::optional<double> ParseTableNumber(const TableField& field) {
   const std::string_view text = TrimWhiteSpace(field.text);
   const char* const first = text.data();
   const char* const last = first + text.size();
-  if (!field.quoted || text.find(',') == std::string_view::npos) return WholeNumber(first, last);
+  if (!field.quoted || text.find(',') == std::string_view::npos) return ScanWholeNumber(first, last);
 
   // A quoted field with a comma. Step 1: the commas among the integer digits
   // must group them in threes (the first group one to three digits). A comma
@@ -123,7 +116,7 @@ std::optional<double> ParseTableNumber(const TableField& field) {
     if (*c != ',') *end++ = *c;
   }
   end = std::copy(p, last, end);
-  return WholeNumber(out, end);
+  return ScanWholeNumber(out, end);
 }
 
 std::optional<DateFormat> DateFormat::Parse(std::string_view pattern, std::string& error) {

@@ -54,14 +54,8 @@ TableRows::TableRows(std::FILE* file, std::string name, const TableLayout& layou
                      std::string& error)
     : name_(std::move(name)), layout_(layout), reader_(file, layout.delimiter) {
   failed_ = true;
-  TableStatus status;
-  do {
-    status = reader_.Next(record_);
-  } while (status == TableStatus::kRecord && AllEmpty(record_));
-  if (status == TableStatus::kError) {
-    error = name_ + ": " + reader_.Error();
-    return;
-  }
+  const TableStatus status = NextRecord(error);
+  if (status == TableStatus::kError) return;
   if (status == TableStatus::kEnd) {
     error = name_ + ": no header row: the table is empty";
     return;
@@ -75,7 +69,7 @@ TableRows::TableRows(std::FILE* file, std::string name, const TableLayout& layou
       if (found++ == 0) index = static_cast<int>(i);
     }
     if (found == 1) return true;
-    error = name_ + ":" + std::to_string(record_.line) + ": ";
+    error = Where(record_.line);
     error += found == 0 ? "no column " + Quote(column) + "; the header's columns are " +
                               HeaderList(record_)
                         : "the column " + Quote(column) + " appears " + std::to_string(found) +
@@ -91,6 +85,15 @@ TableRows::TableRows(std::FILE* file, std::string name, const TableLayout& layou
   }
 }
 
+TableStatus TableRows::NextRecord(std::string& error) {
+  TableStatus status;
+  do {
+    status = reader_.Next(record_);
+  } while (status == TableStatus::kRecord && AllEmpty(record_));
+  if (status == TableStatus::kError) error = name_ + ": " + reader_.Error();
+  return status;
+}
+
 std::string TableRows::Where(std::int64_t line) const {
   return name_ + ":" + std::to_string(line) + ": ";
 }
@@ -98,16 +101,10 @@ std::string TableRows::Where(std::int64_t line) const {
 TableRows::Status TableRows::Next(std::string_view& wellId, std::int64_t& line,
                                   WellRows::Row& row, std::string& error) {
   if (failed_) return Status::kError;
-  TableStatus status;
-  do {
-    status = reader_.Next(record_);
-  } while (status == TableStatus::kRecord && AllEmpty(record_));
+  const TableStatus status = NextRecord(error);
   if (status == TableStatus::kEnd) return Status::kEnd;
   failed_ = true;
-  if (status == TableStatus::kError) {
-    error = name_ + ": " + reader_.Error();
-    return Status::kError;
-  }
+  if (status == TableStatus::kError) return Status::kError;
   line = record_.line;
   const auto& fields = record_.fields;
   if (fields.size() < headerFields_) {
@@ -169,10 +166,12 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
   if (perPeriod) {
     monthly = std::none_of(r.begin(), r.end(), [](const auto& row) { return row.hasDay; });
     std::vector<double> gaps;
-    for (std::size_t i = 1; i < r.size(); ++i) {
-      if (r[i].time != r[i - 1].time) gaps.push_back(r[i].time - r[i - 1].time);
+    if (!monthly) {
+      for (std::size_t i = 1; i < r.size(); ++i) {
+        if (r[i].time != r[i - 1].time) gaps.push_back(r[i].time - r[i - 1].time);
+      }
     }
-    if (!monthly && !gaps.empty()) {
+    if (!gaps.empty()) {
       // The lower median: daily rows with a day missing here and there stay daily.
       const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>((gaps.size() - 1) / 2);
       std::nth_element(gaps.begin(), middle, gaps.end());

@@ -63,6 +63,9 @@ class TableRows {
   const std::string& name() const { return name_; }
 
  private:
+  // The next record that is not all empty fields into record_; on a read
+  // error, `error` says so.
+  TableStatus NextRecord(std::string& error);
   std::string Where(std::int64_t line) const;
 
   std::string name_;

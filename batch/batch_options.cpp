@@ -140,14 +140,10 @@ struct Parser {
     }
     if (name == "b-max") return Number(name, value, o.fit.bMax, NumberSign::kPositive);
     if (name == "loss") {
-      for (const robust::Loss loss : {robust::Loss::kLinear, robust::Loss::kSoftL1, robust::Loss::kHuber,
-                                      robust::Loss::kCauchy}) {
-        if (value == robust::LossName(loss)) {
-          o.fit.loss = loss;
-          return true;
-        }
-      }
-      return Fail("--loss needs linear, soft_l1, huber or cauchy, not '" + std::string(value) + "'");
+      const std::optional<robust::Loss> loss = robust::LossFromName(value);
+      if (!loss) return Fail("--loss needs linear, soft_l1, huber or cauchy, not '" + std::string(value) + "'");
+      o.fit.loss = *loss;
+      return true;
     }
     if (name == "loss-scale") return Number(name, value, o.fit.lossScale, NumberSign::kPositive);
     if (name == "limit") return Number(name, value, o.forecast.limit.emplace(), NumberSign::kPositive);

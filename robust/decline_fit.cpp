@@ -317,18 +317,29 @@ std::string_view ModelName(Model model) {
   return "hyperbolic";
 }
 
+namespace {
+
+struct LossEntry {
+  Loss loss;
+  std::string_view name;
+};
+constexpr LossEntry kLosses[] = {
+    {Loss::kLinear, "linear"}, {Loss::kSoftL1, "soft_l1"}, {Loss::kHuber, "huber"}, {Loss::kCauchy, "cauchy"}};
+
+}  // namespace
+
 std::string_view LossName(Loss loss) {
-  switch (loss) {
-    case Loss::kSoftL1:
-      return "soft_l1";
-    case Loss::kHuber:
-      return "huber";
-    case Loss::kCauchy:
-      return "cauchy";
-    case Loss::kLinear:
-      break;
+  for (const LossEntry& e : kLosses) {
+    if (e.loss == loss) return e.name;
   }
-  return "linear";
+  return kLosses[0].name;
+}
+
+std::optional<Loss> LossFromName(std::string_view name) {
+  for (const LossEntry& e : kLosses) {
+    if (e.name == name) return e.loss;
+  }
+  return std::nullopt;
 }
 
 FitResult FitModel(Model model, std::span<const double> t, std::span<const double> q,

@@ -37,6 +37,7 @@ enum class Loss { kLinear, kSoftL1, kHuber, kCauchy };
 
 // "linear", "soft_l1", "huber", "cauchy".
 std::string_view LossName(Loss loss);
+std::optional<Loss> LossFromName(std::string_view name);
 
 struct FitOptions {
   double bMax = 2.0;  // b is bounded to [0, bMax]; bMax > 0

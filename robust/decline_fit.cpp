@@ -89,7 +89,7 @@ class DeclineResiduals final : public ceres::CostFunction {
     if (jacobians == nullptr) return true;
     for (std::size_t i = begin_; i < end_; ++i) {
       const std::size_t r = i - begin_;
-      const ShapeValue s = CurveShapeFrom(model_, well_.T[i], a, b, kept_[r]);
+      const ShapeValue s = CurveShapeFrom(model_, a, b, kept_[r]);
       if (jacobians[0] != nullptr) jacobians[0][r] = s.f;
       if (jacobians[1] != nullptr) jacobians[1][r] = q0 * s.dfda;
       if (model_ == Model::kHyperbolic && jacobians[2] != nullptr) jacobians[2][r] = q0 * s.dfdb;

@@ -13,7 +13,9 @@
 // curve) f = 1 / (1 + x) and df/da = f^2 x / a.
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "declfit/robust/decline_fit.h"
 
@@ -26,26 +28,35 @@ struct ShapeValue {
 };
 
 // What the shape's value is computed from, and kept so that its derivatives
-// at the same coefficients need no further log1p or exp: the shape, and
-// log1p(u) for the hyperbolic curve (0 for the others).
+// at the same coefficients need no further division, log1p or exp: x = t / a,
+// the shape, and log1p(u) for the hyperbolic curve (0 for the others).
 struct ShapeBase {
+  double x;
   double f;
   double log1pU;
 };
+
+// The coefficients (-1)^(k+1) (k-1)/k of the series of dL/db, k = 10 down
+// to 2, in the order Horner's rule takes them.
+inline constexpr std::array<double, 9> kDLdbSeries = [] {
+  std::array<double, 9> c{};
+  for (int k = 10; k >= 2; --k) c[static_cast<std::size_t>(10 - k)] = (k % 2 == 0 ? -1.0 : 1.0) * (k - 1) / k;
+  return c;
+}();
 
 // The shape of `model` at t: b is read by the hyperbolic curve only.
 inline ShapeBase CurveBase(Model model, double t, double a, double b) {
   const double x = t / a;
   switch (model) {
     case Model::kExponential:
-      return {std::exp(-x), 0.0};
+      return {x, std::exp(-x), 0.0};
     case Model::kHarmonic:
-      return {1.0 / (1.0 + x), 0.0};
+      return {x, 1.0 / (1.0 + x), 0.0};
     case Model::kHyperbolic:
       break;
   }
   const double log1pU = std::log1p(b * x);
-  return {std::exp(-(b == 0.0 ? x : log1pU / b)), log1pU};
+  return {x, std::exp(-(b == 0.0 ? x : log1pU / b)), log1pU};
 }
 
 inline double CurveValue(Model model, double t, double a, double b) {
@@ -54,8 +65,8 @@ inline double CurveValue(Model model, double t, double a, double b) {
 
 // The shape and its derivatives from the base at the same t, a and b
 // (dfdb is 0 where b is held).
-inline ShapeValue CurveShapeFrom(Model model, double t, double a, double b, ShapeBase base) {
-  const double x = t / a;
+inline ShapeValue CurveShapeFrom(Model model, double a, double b, ShapeBase base) {
+  const double x = base.x;
   const double f = base.f;
   switch (model) {
     case Model::kExponential:
@@ -69,10 +80,7 @@ inline ShapeValue CurveShapeFrom(Model model, double t, double a, double b, Shap
   double dLdb;
   if (std::fabs(u) < 1e-2) {
     double series = 0.0;
-    for (int k = 10; k >= 2; --k) {  // Horner, smallest terms first
-      const double coefficient = (k % 2 == 0 ? -1.0 : 1.0) * (k - 1) / k;
-      series = series * u + coefficient;
-    }
+    for (const double coefficient : kDLdbSeries) series = series * u + coefficient;  // smallest terms first
     dLdb = x * x * series;
   } else {
     dLdb = (u / (1.0 + u) - base.log1pU) / (b * b);
@@ -81,7 +89,7 @@ inline ShapeValue CurveShapeFrom(Model model, double t, double a, double b, Shap
 }
 
 inline ShapeValue CurveShape(Model model, double t, double a, double b) {
-  return CurveShapeFrom(model, t, a, b, CurveBase(model, t, a, b));
+  return CurveShapeFrom(model, a, b, CurveBase(model, t, a, b));
 }
 
 }  // namespace declfit::robust

@@ -91,50 +91,44 @@ std::optional<std::string> AppendForecastRows(const RowWriter& writer, std::stri
   const double daysPerUnit = units.daysPerUnit;
   const double tLast = p.t.back();
   if (!(tEnd >= tLast)) return "forecast: it ends before the last fitted point";
-  std::vector<double> times;
-  std::vector<std::string> dates;
-  bool cut = false;
-  const wells::CalendarDate last = wells::DateFromDays(static_cast<std::int64_t>(p.lastTime));
-  for (int k = 0;; ++k) {
-    double t;
-    if (well.hasDates) {
-      const int months = last.month - 1 + k;
-      wells::CalendarDate date{last.year + months / 12, months % 12 + 1, 0, true};
-      date.day = std::min(last.day, wells::DaysInMonth(date.year, date.month));
-      t = (static_cast<double>(wells::DaysSinceEpoch(date)) - p.firstTime) / daysPerUnit;
-      if (t < tEnd) dates.push_back(wells::FormatDate(date));
-    } else {
-      t = tLast + k;
-    }
-    if (!(t < tEnd)) break;
-    times.push_back(t);
-    if (times.size() == forecast::kMaxForecastRows) {
-      cut = true;
-      break;
-    }
-  }
-  if (!cut) times.push_back(tEnd);
-  if (well.hasDates && !cut) {
-    dates.push_back(wells::FormatDate(
-        wells::DateFromDays(static_cast<std::int64_t>(std::floor(p.firstTime + tEnd * daysPerUnit)))));
-  }
   double previous = forecast::Cumulative(curve, tLast);
-  for (std::size_t k = 0; k < times.size(); ++k) {
-    const double cumulative = forecast::Cumulative(curve, times[k]);
+  std::size_t rows = 0;
+  const auto row = [&](double t, const std::string& date) {
+    const double cumulative = forecast::Cumulative(curve, t);
     const Cell cells[] = {Cell::Text(well.id),
                           Cell::Text(model),
-                          well.hasDates ? Cell::Text(dates[k]) : Cell::Empty(),
-                          Cell::Number(times[k]),
-                          Cell::Number(forecast::Rate(curve, times[k])),
+                          well.hasDates ? Cell::Text(date) : Cell::Empty(),
+                          Cell::Number(t),
+                          Cell::Number(forecast::Rate(curve, t)),
                           Cell::Number(units.Volume(cumulative - previous)),
                           Cell::Number(units.Volume(cumulative))};
     writer.AppendRow(out, cells);
     previous = cumulative;
+    ++rows;
+  };
+  const wells::CalendarDate last = wells::DateFromDays(static_cast<std::int64_t>(p.lastTime));
+  for (int k = 0;; ++k) {
+    double t;
+    std::string date;
+    if (well.hasDates) {
+      const int months = last.month - 1 + k;
+      wells::CalendarDate d{last.year + months / 12, months % 12 + 1, 0, true};
+      d.day = std::min(last.day, wells::DaysInMonth(d.year, d.month));
+      t = (static_cast<double>(wells::DaysSinceEpoch(d)) - p.firstTime) / daysPerUnit;
+      date = wells::FormatDate(d);
+    } else {
+      t = tLast + k;
+    }
+    if (!(t < tEnd)) break;
+    row(t, date);
+    if (rows == forecast::kMaxForecastRows) {
+      return "forecast: the forecast file holds its first " +
+             std::to_string(forecast::kMaxForecastRows) + " rows only";
+    }
   }
-  if (cut) {
-    return "forecast: the forecast file holds its first " +
-           std::to_string(forecast::kMaxForecastRows) + " rows only";
-  }
+  row(tEnd, well.hasDates ? wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(
+                                std::floor(p.firstTime + tEnd * daysPerUnit))))
+                          : std::string());
   return std::nullopt;
 }
 

@@ -96,7 +96,14 @@ void AppendNumber(std::string& out, double value) {
 }
 
 RowWriter::RowWriter(OutputFormat format, std::vector<std::string> columns)
-    : format_(format), columns_(std::move(columns)) {}
+    : format_(format), columns_(std::move(columns)) {
+  if (format_ != OutputFormat::kJsonLines) return;
+  for (const std::string& column : columns_) {
+    std::string& key = jsonKeys_.emplace_back();
+    AppendJsonText(key, column);
+    key += ':';
+  }
+}
 
 std::string RowWriter::Header() const {
   std::string out;
@@ -114,10 +121,7 @@ void RowWriter::AppendRow(std::string& out, std::span<const Cell> cells) const {
   if (json) out += '{';
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) out += ',';
-    if (json) {
-      AppendJsonText(out, columns_[i]);
-      out += ':';
-    }
+    if (json) out += jsonKeys_[i];
     const Cell& cell = cells[i];
     const bool exists = cell.kind == Cell::Kind::kText || cell.kind == Cell::Kind::kInteger ||
                         (cell.kind == Cell::Kind::kNumber && std::isfinite(cell.number));

@@ -51,6 +51,7 @@ class RowWriter {
  private:
   OutputFormat format_;
   std::vector<std::string> columns_;
+  std::vector<std::string> jsonKeys_;  // "name": of each column, for JSON Lines
 };
 
 }  // namespace declfit::batch

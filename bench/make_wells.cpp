@@ -23,13 +23,9 @@
 #include <random>
 #include <string>
 
-namespace {
+#include "declfit/wells/field_value.h"
 
-int DaysInMonth(int year, int month) {
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
+namespace {
 
 // "1,234,567" for 1234567.
 std::string Grouped(long long value) {
@@ -101,7 +97,7 @@ int main(int argc, char** argv) {
                                : q0 * std::pow(1.0 + b * t / a, -1.0 / b);
       rate *= 1.0 + noise * normal(rng);
       if (k == outlier) rate *= 0.3;
-      const int days = DaysInMonth(year, month);
+      const int days = declfit::wells::DaysInMonth(year, month);
       if (example) {
         // One month in twelve is shut in, one in eight partly produced.
         int on = days;

@@ -31,8 +31,8 @@ bool ReadDataFileWell(FilePtr file, const std::string& name, Well& well,
   well.counts.rows = series.npts;
   std::vector<int> order(static_cast<std::size_t>(series.npts));
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int i, int j) { return series.t[i] < series.t[j]; });
+  const auto earlier = [&](int i, int j) { return series.t[i] < series.t[j]; };
+  if (!std::is_sorted(order.begin(), order.end(), earlier)) std::stable_sort(order.begin(), order.end(), earlier);
   for (const int i : order) {
     if (!std::isfinite(series.t[i]) || !std::isfinite(series.q[i])) {
       ++well.counts.missing;

@@ -64,20 +64,8 @@ std::optional<long long> ParseInteger(std::string_view text) {
   return value;
 }
 
-struct Parser {
-  ParsedCommandLine& result;
+struct Parser : OptionParser {
   BatchOptions& o;
-
-  bool Fail(std::string message) {
-    result.error = std::move(message);
-    return false;
-  }
-
-  bool Number(std::string_view name, std::string_view value, double& out, NumberSign sign) {
-    const std::optional<double> v = ParseNumberOption(name, value, sign, result.error);
-    if (v) out = *v;
-    return v.has_value();
-  }
 
   bool Count(std::string_view name, std::string_view value, int& out) {
     const std::optional<long long> v = ParseInteger(value);
@@ -124,7 +112,7 @@ struct Parser {
     if (name == "keep-nonpositive") return o.prepare.keepNonpositive = true;
     if (name == "all-points") return o.prepare.allPoints = true;
     if (name == "time-unit") {
-      const auto unit = ParseTimeUnitOption(value, result.error);
+      const auto unit = ParseTimeUnitOption(value, error);
       if (unit) o.prepare.unit = *unit;
       return unit.has_value();
     }
@@ -149,7 +137,7 @@ struct Parser {
     if (name == "limit") return Number(name, value, o.forecast.limit.emplace(), NumberSign::kPositive);
     if (name == "horizon") return Number(name, value, o.forecast.horizon.emplace(), NumberSign::kNonNegative);
     if (name == "dmin" || name == "dmin-effective") {
-      o.forecast.dmin = ParseTerminalDecline(name, value, result.error);
+      o.forecast.dmin = ParseTerminalDecline(name, value, error);
       return o.forecast.dmin.has_value();
     }
     if (name == "forecast-file") return Column(name, value, o.forecast.forecastFile);
@@ -281,7 +269,7 @@ std::optional<wells::TimeUnit> ParseTimeUnitOption(std::string_view value, std::
 ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine result;
   BatchOptions& o = result.options;
-  Parser parser{result, o};
+  Parser parser{{result.error}, o};
   static constexpr KnownOption kOptions[] = {
       {"help", 'h', false},      {"version", 0, false},        {"well"},
       {"date"},                  {"date-format"},              {"time"},

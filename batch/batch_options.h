@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "declfit/batch/option_reader.h"
@@ -79,5 +80,22 @@ std::optional<double> ParseNumberOption(std::string_view name, std::string_view 
 std::optional<TerminalDecline> ParseTerminalDecline(std::string_view name, std::string_view value,
                                                     std::string& error);
 std::optional<wells::TimeUnit> ParseTimeUnitOption(std::string_view value, std::string& error);
+
+// What the option parsers of both programs share: a failure's message into
+// `error`, and numbers by their sign rule. Each returns false on a failure.
+struct OptionParser {
+  std::string& error;
+
+  bool Fail(std::string message) {
+    error = std::move(message);
+    return false;
+  }
+
+  bool Number(std::string_view name, std::string_view value, double& out, NumberSign sign) {
+    const std::optional<double> v = ParseNumberOption(name, value, sign, error);
+    if (v) out = *v;
+    return v.has_value();
+  }
+};
 
 }  // namespace declfit::batch

@@ -39,21 +39,9 @@ Exit status: 0 done; 1 wrong usage, a forecast that cannot be made, unreadable
 input or a write error; 3 with --from, some row could not be forecast.
 )";
 
-struct Parser {
-  ParsedForecastCommandLine& result;
+struct Parser : OptionParser {
   ForecastCommand& c;
   bool modelGiven = false, q0Given = false, aGiven = false, bGiven = false;
-
-  bool Fail(std::string message) {
-    result.error = std::move(message);
-    return false;
-  }
-
-  bool Number(std::string_view name, std::string_view value, double& out, NumberSign sign) {
-    const std::optional<double> v = ParseNumberOption(name, value, sign, result.error);
-    if (v) out = *v;
-    return v.has_value();
-  }
 
   // Any finite number: q0, a and b are checked by the forecast itself.
   bool Coefficient(std::string_view name, std::string_view value, double& out, bool& given) {
@@ -75,7 +63,7 @@ struct Parser {
     if (name == "a") return Coefficient(name, value, c.a, aGiven);
     if (name == "b") return Coefficient(name, value, c.b, bGiven);
     if (name == "dmin" || name == "dmin-effective") {
-      c.dmin = ParseTerminalDecline(name, value, result.error);
+      c.dmin = ParseTerminalDecline(name, value, error);
       return c.dmin.has_value();
     }
     if (name == "limit") return Number(name, value, c.limit.emplace(), NumberSign::kPositive);
@@ -83,7 +71,7 @@ struct Parser {
     if (name == "step") return Number(name, value, c.step, NumberSign::kPositive);
     if (name == "summary") return c.summary = true;
     if (name == "time-unit") {
-      c.unit = ParseTimeUnitOption(value, result.error);
+      c.unit = ParseTimeUnitOption(value, error);
       return c.unit.has_value();
     }
     std::string& text = name == "from" ? c.from : c.output;
@@ -129,7 +117,7 @@ std::optional<robust::Model> CurveModelFromName(std::string_view name) {
 
 ParsedForecastCommandLine ParseForecastCommandLine(int argc, const char* const* argv) {
   ParsedForecastCommandLine result;
-  Parser parser{result, result.command};
+  Parser parser{{result.error}, result.command};
   static constexpr KnownOption kOptions[] = {
       {"help", 'h', false}, {"version", 0, false}, {"model"},   {"q0"},    {"a"},
       {"b"},                {"dmin"},              {"dmin-effective"},      {"limit"},

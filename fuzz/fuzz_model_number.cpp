@@ -2,7 +2,7 @@
 // against the reference rules and strtoll.
 #include <cstdint>
 
-#include "support/oracles.h"
+#include "declfit/reference/oracles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return declfit::oracles::FuzzVerdict(declfit::oracles::CheckModelNumber({data, size}));

@@ -3,7 +3,7 @@
 // trip.
 #include <cstdint>
 
-#include "support/oracles.h"
+#include "declfit/reference/oracles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return declfit::oracles::FuzzVerdict(declfit::oracles::CheckNumberScanner({data, size}));

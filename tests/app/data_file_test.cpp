@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/bits.h"
-#include "support/oracles.h"
+#include "declfit/reference/oracles.h"
 
 namespace declfit {
 namespace {

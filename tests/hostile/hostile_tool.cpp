@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/reference_reader.h"
+#include "declfit/reference/reference_reader.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/oracles.h"
-#include "support/reference_reader.h"
-#include "support/table_oracles.h"
+#include "declfit/reference/oracles.h"
+#include "declfit/reference/reference_reader.h"
+#include "declfit/reference/table_oracles.h"
 
 namespace declfit {
 namespace {

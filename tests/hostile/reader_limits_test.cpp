@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "declfit/app/data_file.h"
-#include "support/oracles.h"
+#include "declfit/reference/oracles.h"
 
 namespace declfit {
 namespace {

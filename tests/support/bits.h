@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "support/hex_float.h"
+#include "declfit/reference/hex_float.h"
 
 namespace declfit::testing {
 

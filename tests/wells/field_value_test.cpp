@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/bits.h"
-#include "support/reference_table.h"
+#include "declfit/reference/reference_table.h"
 
 namespace declfit::wells {
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/oracles.h"
-#include "support/reference_table.h"
-#include "support/table_oracles.h"
+#include "declfit/reference/oracles.h"
+#include "declfit/reference/reference_table.h"
+#include "declfit/reference/table_oracles.h"
 
 namespace declfit::wells {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/reference_reader.h"
+#include "declfit/reference/reference_reader.h"
 
 #include <algorithm>
 #include <cstdlib>

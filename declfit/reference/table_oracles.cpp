@@ -1,4 +1,4 @@
-#include "support/table_oracles.h"
+#include "declfit/reference/table_oracles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "declfit/app/number_syntax.h"
 #include "declfit/app/white_space.h"
-#include "support/hex_float.h"
+#include "declfit/reference/hex_float.h"
 #include "declfit/wells/field_value.h"
 
 namespace declfit::oracles {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/oracles.h"
-#include "support/reference_table.h"
+#include "declfit/reference/oracles.h"
+#include "declfit/reference/reference_table.h"
 #include "declfit/wells/table_reader.h"
 
 namespace declfit::oracles {

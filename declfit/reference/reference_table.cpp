@@ -1,6 +1,6 @@
-#include "support/reference_table.h"
+#include "declfit/reference/reference_table.h"
 
-#include "support/reference_reader.h"
+#include "declfit/reference/reference_reader.h"
 
 namespace declfit::reference {
 namespace {

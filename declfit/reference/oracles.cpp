@@ -1,4 +1,4 @@
-#include "support/oracles.h"
+#include "declfit/reference/oracles.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,8 +15,8 @@
 #include "declfit/app/command_line.h"
 #include "declfit/app/data_file.h"
 #include "declfit/app/number_syntax.h"
-#include "support/hex_float.h"
-#include "support/reference_reader.h"
+#include "declfit/reference/hex_float.h"
+#include "declfit/reference/reference_reader.h"
 
 namespace declfit {
 

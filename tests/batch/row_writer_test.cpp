@@ -56,6 +56,16 @@ TEST(RowWriter, CsvQuotesOnlyWhatNeedsIt) {
   EXPECT_EQ(out, "\"A, \"\"north\"\"\",\"two\nlines\",1.5,-7,\n");
 }
 
+// A lone CR ends a record for many CSV readers, so a field holding one is
+// quoted even with no comma, quote or LF beside it.
+TEST(RowWriter, CsvQuotesABareCarriageReturn) {
+  const RowWriter writer(OutputFormat::kCsv, {"well"});
+  std::string out;
+  const Cell cells[] = {Cell::Text("A\rB")};
+  writer.AppendRow(out, cells);
+  EXPECT_EQ(out, "\"A\rB\"\n");
+}
+
 TEST(RowWriter, JsonLinesEscapeAndKeepEveryIdentifier) {
   const RowWriter writer(OutputFormat::kJsonLines, {"well", "q0", "se", "n"});
   EXPECT_EQ(writer.Header(), "");

@@ -97,6 +97,20 @@ TEST(FitModel, NoisyHyperbolicWellsReachTheReferenceMinimum) {
   }
 }
 
+// The start values land near the truth: a noise-free hyperbolic well whose b
+// lies inside the start grid needs only a few solver iterations. (The golden
+// tables leave iteration counts out, so this is what catches a start value
+// computed wrongly but still converging.)
+TEST(FitModel, StartsOfANoiseFreeHyperbolicAreCloseToTheTruth) {
+  for (const double b : {0.25, 0.5, 1.5}) {
+    SCOPED_TRACE("b " + std::to_string(b));
+    const Points p = Sample({1000, 0.8, b}, 120, 1.0 / 12, 0.0, 1);
+    const FitResult r = FitModel(Model::kHyperbolic, p.t, p.q, FitOptions{});
+    ASSERT_EQ(r.status, FitStatus::kOk) << r.reason;
+    EXPECT_LE(r.iterations, 5);
+  }
+}
+
 // The same well in days and in years: the same q0 and b, a in proportion.
 TEST(FitModel, DependsOnTheTimeUnitOnlyThroughScale) {
   const Points years = Sample({900, 0.7, 0.8}, 120, 1.0 / 12, 0.08, 7);

@@ -274,6 +274,38 @@ TEST(PrepareWell, DropsStartsAtThePeakAndScalesTime) {
   EXPECT_EQ(PrepareWell(plain, options).t, (std::vector<double>{0, 1, 3}));
 }
 
+// Where the fit starts: at the first of equal peaks, and never before a peak
+// that is the last point (such a well is too short, not fitted from an
+// earlier point).
+TEST(PrepareWell, StartsAtTheFirstOfTheHighestRates) {
+  struct Case {
+    const char* name;
+    std::vector<double> rate;
+    std::int64_t beforePeak;
+    std::size_t points;
+    const char* skipped;  // nullptr: fitted
+  };
+  const Case cases[] = {
+      {"peak is the last point", {90, 80, 70, 60, 50, 100}, 5, 1, "1 point to fit, fewer than 5"},
+      {"peak reached twice", {40, 100, 90, 100, 80, 70, 60}, 1, 6, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Well well;
+    for (std::size_t i = 0; i < c.rate.size(); ++i) well.time.push_back(static_cast<double>(i));
+    well.rate = c.rate;
+    const PreparedWell p = PrepareWell(well, PrepareOptions{});
+    EXPECT_EQ(p.beforePeak, c.beforePeak);
+    EXPECT_EQ(p.q.size(), c.points);
+    if (c.skipped) {
+      EXPECT_EQ(p.skipped, c.skipped);
+    } else {
+      EXPECT_FALSE(p.skipped) << *p.skipped;
+      EXPECT_EQ(p.firstTime, static_cast<double>(c.beforePeak));
+    }
+  }
+}
+
 TEST(TimeUnit, NamesAndDays) {
   EXPECT_EQ(TimeUnitFromName("years"), TimeUnit::kYears);
   EXPECT_EQ(TimeUnitFromName("months"), TimeUnit::kMonths);

@@ -197,6 +197,19 @@ case $check in
         if (n != 5) bad = bad " wells:" n
         if (bad != "") { print "forecast file:" bad; exit 1 } }' "$work/rows.csv" "$work/forecast.csv" ||
       fail "the forecast file does not match the results"
+    # Forecasts that run past the calendar (NS-05 to 0.01 bbl/day; every
+    # harmonic over 31000 years): no row with a date after 9999-12-31 or a
+    # negative time, and the reason says so, file or not.
+    for ending in "--limit 0.01" "--model har --horizon 31000"; do
+      read -r -a args <<< "$ending"
+      "$batch" "${table[@]}" "${args[@]}" --forecast-file "$work/far.csv" examples/production.csv \
+        > "$work/far-rows.csv"
+      "$batch" "${table[@]}" "${args[@]}" examples/production.csv > "$work/far-plain.csv"
+      cmp -s "$work/far-rows.csv" "$work/far-plain.csv" || fail "$ending: the rows depend on --forecast-file"
+      grep -q "after 9999-12-31" "$work/far-rows.csv" || fail "$ending: no note of the calendar"
+      awk -F, 'NR > 1 && ($3 > "9999-12-31" || length($3) != 10 || $4 < 0 || $5 < 0) { print; bad = 1 }
+        END { exit bad }' "$work/far.csv" || fail "$ending: rows past the calendar"
+    done
     ;;
   shard-recipe)
     command -v parallel > /dev/null || { echo "GNU parallel is not installed"; exit 77; }

@@ -58,14 +58,15 @@ struct SwitchPoint {
 
 // A validated curve, built by MakeForecastCurve; the functions below assume
 // its invariants (q0, a positive and finite; b finite, not negative; dmin, if
-// any, positive, finite and below 1 / a).
+// any, positive and finite; a switch point, if any, at a finite t* >= 0).
 class ForecastCurve {
  public:
   const ArpsDecline& arps() const { return arps_; }
   // The terminal decline, when the curve has one.
   std::optional<double> dmin() const;
   // The switch to dmin, or nothing: without dmin, and for the exponential
-  // (b = 0) whose constant decline 1 / a stays above dmin.
+  // (b = 0) whose constant decline 1 / a stays above dmin. At t* = 0 when
+  // the decline starts at or below dmin.
   std::optional<SwitchPoint> switchPoint() const;
 
  private:

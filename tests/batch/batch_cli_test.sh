@@ -197,6 +197,20 @@ case $check in
         if (n != 5) bad = bad " wells:" n
         if (bad != "") { print "forecast file:" bad; exit 1 } }' "$work/rows.csv" "$work/forecast.csv" ||
       fail "the forecast file does not match the results"
+    # cum_to_date is the sum of every row's oil_bbl, as an engineer adds it
+    # by hand (thousands separators taken out), and eur = cum_to_date +
+    # remaining; NS-04 is the README's 509093 + 76508.29 = 585601.29.
+    sed -E 's/"([0-9]+),([0-9]+)"/\1\2/g; s/"//g' examples/production.csv |
+      awk -F, 'NR > 1 { sum[$1] += $3 } END { for (w in sum) printf "%s,%.17g\n", w, sum[w] }' \
+      > "$work/by-hand.csv"
+    awk -F, 'NR == FNR { hand[$1] = $2; next }
+      FNR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+      $3 == "ok" { cum = $col["cum_to_date"]; rem = $col["remaining"]; eur = $col["eur"]
+        d = cum - hand[$1]; if (d < 0) d = -d; if (d > 1e-6) bad = bad " " $1 ":cum_to_date"
+        d = cum + rem - eur; if (d < 0) d = -d; if (d > 1e-9 * eur) bad = bad " " $1 ":eur"
+        if ($1 == "NS-04" && (cum != 509093 || int(rem) != 76508)) bad = bad " NS-04:" cum "+" rem }
+      END { if (bad != "") { print "reserves:" bad; exit 1 } }' "$work/by-hand.csv" "$work/rows.csv" ||
+      fail "cum_to_date or eur differ from the hand sums"
     # Forecasts that run past the calendar (NS-05 to 0.01 bbl/day; every
     # harmonic over 31000 years): no row with a date after 9999-12-31 or a
     # negative time, and the reason says so, file or not.

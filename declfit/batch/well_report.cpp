@@ -115,25 +115,34 @@ std::string_view RowModel(robust::ModelChoice choice, const robust::FitResult* f
 
 }  // namespace
 
+namespace {
+
+// The index of the last production date (LastProductionTime).
+std::size_t LastProductionIndex(const wells::Well& well) {
+  for (std::size_t i = well.time.size(); i-- > 0;) {
+    if (well.rate[i] > 0.0) return i;
+  }
+  return well.time.size() - 1;
+}
+
+}  // namespace
+
 double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit) {
   double sum = 0.0;
   if (!well.volume.empty()) {
     for (const double v : well.volume) sum += v;
     return sum;
   }
+  // Rates: up to the last production date, where the forecast takes over.
   const double days = well.hasDates ? 1.0 : wells::DaysPerUnit(unit);
-  for (std::size_t i = 0; i + 1 < well.time.size(); ++i) {
+  const std::size_t last = well.time.empty() ? 0 : LastProductionIndex(well);
+  for (std::size_t i = 0; i < last; ++i) {
     sum += well.rate[i] * ((well.time[i + 1] - well.time[i]) * days);
   }
   return sum;
 }
 
-double LastProductionTime(const wells::Well& well) {
-  for (std::size_t i = well.time.size(); i-- > 0;) {
-    if (well.rate[i] > 0.0) return well.time[i];
-  }
-  return well.time.back();
-}
+double LastProductionTime(const wells::Well& well) { return well.time[LastProductionIndex(well)]; }
 
 ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::PreparedWell& p,
                                       const robust::FitResult& fit, std::string_view model,

@@ -33,9 +33,10 @@ struct ForecastValues {
 // The volume a well has produced to its last production date, in the rate's
 // unit times days: with volumes, the sum of every point's volume as read
 // (before the peak, dropped and negative ones included); with rates only,
-// each point's rate times the days to the next point (a rate holds until
-// the next row; the last point's rate starts the forecast, so no period is
-// counted twice). Times without dates are in `unit`.
+// each point's rate times the days to the next point, up to the last
+// production date (a rate holds until the next row; from the last production
+// date on the forecast takes over, so no period is counted twice). Times
+// without dates are in `unit`.
 double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit);
 
 // The last production date: the time (as read: a day number with dates) of

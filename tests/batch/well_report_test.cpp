@@ -118,6 +118,12 @@ TEST(CumulativeToDate, ByHand) {
   const double expected = (100.0 * 1.0 + 80.0 * 1.5 + 60.0 * 0.5) * 30.4375;
   EXPECT_NEAR(expected, CumulativeToDate(plain, wells::TimeUnit::kMonths), 1e-9 * expected);
   EXPECT_NEAR(expected / 30.4375, CumulativeToDate(plain, wells::TimeUnit::kDays), 1e-9 * expected);
+  // Rows of no production after the last: the rates stop at the last
+  // production date, where the forecast starts.
+  plain.time.insert(plain.time.end(), {4.0, 5.0});
+  plain.rate.insert(plain.rate.end(), {0.0, 0.0});
+  EXPECT_NEAR(expected, CumulativeToDate(plain, wells::TimeUnit::kMonths), 1e-9 * expected);
+  EXPECT_EQ(3.0, LastProductionTime(plain));
 }
 
 TEST(LastProductionTime, LastPositiveRate) {

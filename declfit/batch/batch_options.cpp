@@ -39,10 +39,13 @@ Fit:
   --loss-scale S         robust loss scale, a fraction of the peak rate (0.05)
 Forecast:
   --limit QL             economic limit rate, per day
-  --horizon T            forecast horizon, in the time unit
-  --dmin D               terminal decline, nominal per time unit
+  --horizon T            forecast horizon from the last production date, in
+                         the time unit
+  --dmin D               terminal decline, nominal per time unit: the decline
+                         never falls below it
   --dmin-effective P     terminal decline, tangent-effective fraction per year
-  --forecast-file F      write every well's forecast table to F
+  --forecast-file F      write every well's forecast from its last production
+                         date to F
   --plot-dir DIR         write one SVG plot per well into DIR (gnuplot)
 Output:
   -o, --output FILE      write the results to FILE, not standard output

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "declfit/batch/forecast_file.h"
 #include "declfit/batch/forecast_units.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/forecast/arps.h"
@@ -28,10 +29,9 @@ constexpr std::string_view kBaseColumns[] = {
     "iterations"};
 // Volumes are in the rate's unit times days; decline rates per year.
 constexpr std::string_view kForecastColumns[] = {
-    "t_limit", "eur", "np_fitted", "np_history", "remaining", "di_tangent_effective",
+    "t_limit",   "cum_to_date",     "remaining",  "eur",
+    "curve_eur", "curve_np_fitted", "np_history", "di_tangent_effective",
     "di_secant_effective"};
-constexpr std::string_view kForecastFileColumns[] = {"well",   "model",  "date",      "t",
-                                                     "rate", "volume", "cumulative"};
 
 template <typename Names>
 std::vector<std::string> Strings(const Names& names) {
@@ -79,59 +79,6 @@ double HistoryVolume(const wells::PreparedWell& p, double daysPerUnit) {
   return sum * daysPerUnit;
 }
 
-// The forecast table of one curve from the last fitted point to tEnd: in
-// calendar months from the last date when the well has dates, otherwise in
-// steps of one time unit; the last row at tEnd. Returns a note when the
-// table is cut or empty, else nothing.
-std::optional<std::string> AppendForecastRows(const RowWriter& writer, std::string& out,
-                                              const wells::Well& well,
-                                              const wells::PreparedWell& p, std::string_view model,
-                                              const forecast::ForecastCurve& curve, double tEnd,
-                                              const ForecastUnits& units) {
-  const double daysPerUnit = units.daysPerUnit;
-  const double tLast = p.t.back();
-  if (!(tEnd >= tLast)) return "forecast: it ends before the last fitted point";
-  double previous = forecast::Cumulative(curve, tLast);
-  std::size_t rows = 0;
-  const auto row = [&](double t, const std::string& date) {
-    const double cumulative = forecast::Cumulative(curve, t);
-    const Cell cells[] = {Cell::Text(well.id),
-                          Cell::Text(model),
-                          well.hasDates ? Cell::Text(date) : Cell::Empty(),
-                          Cell::Number(t),
-                          Cell::Number(forecast::Rate(curve, t)),
-                          Cell::Number(units.Volume(cumulative - previous)),
-                          Cell::Number(units.Volume(cumulative))};
-    writer.AppendRow(out, cells);
-    previous = cumulative;
-    ++rows;
-  };
-  const wells::CalendarDate last = wells::DateFromDays(static_cast<std::int64_t>(p.lastTime));
-  for (int k = 0;; ++k) {
-    double t;
-    std::string date;
-    if (well.hasDates) {
-      const int months = last.month - 1 + k;
-      wells::CalendarDate d{last.year + months / 12, months % 12 + 1, 0, true};
-      d.day = std::min(last.day, wells::DaysInMonth(d.year, d.month));
-      t = (static_cast<double>(wells::DaysSinceEpoch(d)) - p.firstTime) / daysPerUnit;
-      date = wells::FormatDate(d);
-    } else {
-      t = tLast + k;
-    }
-    if (!(t < tEnd)) break;
-    row(t, date);
-    if (rows == forecast::kMaxForecastRows) {
-      return "forecast: the forecast file holds its first " +
-             std::to_string(forecast::kMaxForecastRows) + " rows only";
-    }
-  }
-  row(tEnd, well.hasDates ? wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(
-                                std::floor(p.firstTime + tEnd * daysPerUnit))))
-                          : std::string());
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::vector<std::string> ResultColumns(bool forecastColumns) {
@@ -146,7 +93,7 @@ WellReporter::WellReporter(const BatchOptions& options)
     : options_(options),
       forecastColumns_(options.forecast.limit || options.forecast.horizon || options.forecast.dmin),
       rows_(options.format, ResultColumns(forecastColumns_)),
-      forecast_(OutputFormat::kCsv, Strings(kForecastFileColumns)) {}
+      forecast_(OutputFormat::kCsv, ForecastFileColumns()) {}
 
 namespace {
 
@@ -168,6 +115,35 @@ std::string_view RowModel(robust::ModelChoice choice, const robust::FitResult* f
 
 }  // namespace
 
+namespace {
+
+// The index of the last production date (LastProductionTime).
+std::size_t LastProductionIndex(const wells::Well& well) {
+  for (std::size_t i = well.time.size(); i-- > 0;) {
+    if (well.rate[i] > 0.0) return i;
+  }
+  return well.time.size() - 1;
+}
+
+}  // namespace
+
+double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit) {
+  double sum = 0.0;
+  if (!well.volume.empty()) {
+    for (const double v : well.volume) sum += v;
+    return sum;
+  }
+  // Rates: up to the last production date, where the forecast takes over.
+  const double days = well.hasDates ? 1.0 : wells::DaysPerUnit(unit);
+  const std::size_t last = well.time.empty() ? 0 : LastProductionIndex(well);
+  for (std::size_t i = 0; i < last; ++i) {
+    sum += well.rate[i] * ((well.time[i + 1] - well.time[i]) * days);
+  }
+  return sum;
+}
+
+double LastProductionTime(const wells::Well& well) { return well.time[LastProductionIndex(well)]; }
+
 ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::PreparedWell& p,
                                       const robust::FitResult& fit, std::string_view model,
                                       std::string& reason, WellReport& report) const {
@@ -176,24 +152,45 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
   ForecastValues fv;
   fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit.a, units.yearInUnits);
   fv.secant = forecast::SecantEffectiveFromNominal(1.0 / fit.a, fit.b, units.yearInUnits);
+  // The forecast starts at the last production date, in the fit's time.
+  const double startTime = LastProductionTime(well);
+  const double tStart = (startTime - p.firstTime) / (well.hasDates ? units.daysPerUnit : 1.0);
   auto made = MakeFittedCurve({fit.q0, fit.a, fit.b}, fo.dmin, units);
-  auto reserves = made ? forecast::Reserves(made.value(), {fo.limit, fo.horizon})
-                       : forecast::Result<forecast::ReserveEstimate>(made.error());
-  if (!reserves) {
-    AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(reserves.error()));
+  auto remaining = made ? forecast::RemainingReserves(made.value(), tStart, {fo.limit, fo.horizon})
+                        : forecast::Result<forecast::RemainingEstimate>(made.error());
+  if (!remaining) {
+    AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(remaining.error()));
     return fv;
   }
   const forecast::ForecastCurve& curve = made.value();
-  const double tEnd = reserves.value().tEnd;
-  if (fo.limit) fv.tLimit = forecast::TimeToRate(curve, *fo.limit);
-  fv.eur = units.Volume(reserves.value().eur);
-  fv.npFitted = units.Volume(forecast::Cumulative(curve, p.t.back()));
+  const double tEnd = remaining.value().tEnd;
+  const ForecastSpan span{startTime, tStart, tEnd, CumulativeToDate(well, options_.prepare.unit)};
+  fv.cumToDate = span.cumToDate;
+  fv.remaining = units.Volume(remaining.value().volume);
+  fv.eur = fv.cumToDate + fv.remaining;
+  fv.curveEur = units.Volume(forecast::Cumulative(curve, tEnd));
+  fv.curveNpFitted = units.Volume(forecast::Cumulative(curve, p.t.back()));
   fv.npHistory = HistoryVolume(p, units.daysPerUnit);
-  fv.remaining = fv.eur - fv.npFitted;
-  if (!fo.forecastFile.empty()) {
-    const std::optional<std::string> note =
-        AppendForecastRows(forecast_, report.forecastRows, well, p, model, curve, tEnd, units);
-    if (note) AppendNote(reason, *note);
+  if (fo.limit) fv.tLimit = forecast::TimeToRate(curve, *fo.limit);
+  if (!std::isfinite(fv.eur) || !std::isfinite(fv.curveEur)) {
+    AppendNote(reason, std::string("forecast: ") +
+                           forecast::ErrorMessage(forecast::ForecastError::kEurOverflow));
+    return ForecastValues{.tangent = fv.tangent, .secant = fv.secant};
+  }
+  if (remaining.value().belowLimitAtStart) {
+    AppendNote(reason, "forecast: the rate at the last production date is at or below the limit");
+  }
+  if (fit.b > 1.0 && !curve.switchPoint()) {
+    AppendNote(reason, "forecast: b > 1 with no terminal decline (--dmin or --dmin-effective): "
+                       "the volume of its tail may be far too large");
+  }
+  // The same note whether or not the file is asked for: a row does not
+  // depend on other options.
+  const std::optional<std::string> rowsProblem =
+      fo.limit || fo.horizon ? ForecastRowsProblem(well, p, span, units) : std::nullopt;
+  if (rowsProblem) AppendNote(reason, *rowsProblem);
+  if (!fo.forecastFile.empty() && !rowsProblem) {
+    AppendForecastRows(forecast_, report.forecastRows, well, p, model, curve, span, units);
   }
   if (!fo.plotDir.empty()) {
     const std::string name =
@@ -259,8 +256,8 @@ WellReport WellReporter::Report(const wells::Well& well) const {
         fit ? C::Integer(fit->iterations) : C::Empty(),
     };
     if (forecastColumns_) {
-      for (const double v : {fv.tLimit, fv.eur, fv.npFitted, fv.npHistory, fv.remaining,
-                             fv.tangent, fv.secant}) {
+      for (const double v : {fv.tLimit, fv.cumToDate, fv.remaining, fv.eur, fv.curveEur,
+                             fv.curveNpFitted, fv.npHistory, fv.tangent, fv.secant}) {
         cells.push_back(C::Number(v));
       }
     }

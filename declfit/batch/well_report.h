@@ -20,9 +20,29 @@ namespace declfit::batch {
 // days; NaN where a value does not exist.
 struct ForecastValues {
   static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-  double tLimit = kNone, eur = kNone, npFitted = kNone, npHistory = kNone, remaining = kNone;
+  double tLimit = kNone;     // the curve's time to the limit, from the first fitted point
+  double cumToDate = kNone;  // every row's produced volume (CumulativeToDate)
+  double remaining = kNone;  // the forecast from the last production date to its end
+  double eur = kNone;        // cumToDate + remaining
+  double curveEur = kNone;   // the curve's volume from the first fitted point to the end
+  double curveNpFitted = kNone;  // the curve's volume over the fitted points
+  double npHistory = kNone;  // the fitted points' own volume
   double tangent = kNone, secant = kNone;  // the initial decline, effective per year
 };
+
+// The volume a well has produced to its last production date, in the rate's
+// unit times days: with volumes, the sum of every point's volume as read
+// (before the peak, dropped and negative ones included); with rates only,
+// each point's rate times the days to the next point, up to the last
+// production date (a rate holds until the next row; from the last production
+// date on the forecast takes over, so no period is counted twice). Times
+// without dates are in `unit`.
+double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit);
+
+// The last production date: the time (as read: a day number with dates) of
+// the well's last point with a positive rate, or of its last point when none
+// has one. The well must have a point.
+double LastProductionTime(const wells::Well& well);
 
 // What reporting one well gives.
 struct WellReport {

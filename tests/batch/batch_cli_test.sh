@@ -24,9 +24,9 @@
 #                   in a table or in the second of two two-column files,
 #                   ends the run with nothing on standard output
 #   forecast-file   --forecast-file: per well, monthly rows from the last
-#                   date to the end of the forecast, whose volumes add up to
-#                   the remaining reserves and whose cumulatives run from
-#                   np_fitted to the EUR
+#                   production date to the end of the forecast, whose volumes
+#                   add up to the remaining reserves and whose cumulatives
+#                   run from cum_to_date to the EUR
 #   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
 #                   writes the rows of the whole run
 set -u
@@ -178,24 +178,52 @@ case $check in
       examples/production.csv > "$work/rows.csv"
     [ "$(head -n 1 "$work/forecast.csv")" = "well,model,date,t,rate,volume,cumulative" ] ||
       fail "forecast header: $(head -n 1 "$work/forecast.csv")"
-    # The results' columns 1, 28, 29, 30 and 32: well, t_limit, eur, np_fitted, remaining.
-    awk -F, 'FNR == 1 { next }
-      NR == FNR { if ($3 == "ok") { tend[$1] = $28 < 30 ? $28 : 30; eur[$1] = $29; np[$1] = $30; rem[$1] = $32 }; next }
+    # The results' columns by name: well, last_date, cum_to_date, remaining, eur.
+    awk -F, 'FNR == 1 { if (NR == FNR) for (i = 1; i <= NF; i++) col[$i] = i; next }
+      NR == FNR { if ($3 == "ok") { last[$1] = $col["last_date"]; cum[$1] = $col["cum_to_date"]
+                                    rem[$1] = $col["remaining"]; eur[$1] = $col["eur"] }; next }
       function near(x, y, scale,   diff) { diff = x - y; if (diff < 0) diff = -diff; return diff <= 1e-9 * scale }
-      { if (!($1 in first)) { first[$1] = $7; if (!near($7, np[$1], eur[$1])) bad = bad " " $1 ":start" }
-        sum[$1] += $6; last[$1] = $7; lastt[$1] = $4; rows[$1]++
+      { if (!($1 in first)) { first[$1] = $7
+          if (!near($7, cum[$1], eur[$1]) || $6 != 0 || $3 != last[$1]) bad = bad " " $1 ":start" }
+        sum[$1] += $6; end[$1] = $7; rows[$1]++
         split($3, d, "-"); month = d[1] * 12 + d[2]
-        if ($1 == prev && month != prevmonth + 1 && !(tend[$1] == $4)) bad = bad " " $1 ":month"
+        if ($1 == prev && month != prevmonth + 1 && month != prevmonth) bad = bad " " $1 ":month"
         prev = $1; prevmonth = month }
       END { n = 0
         for (w in eur) { n++
           if (!(w in rows)) { bad = bad " " w ":missing"; continue }
-          if (!near(last[w], eur[w], eur[w])) bad = bad " " w ":eur"
-          if (!near(sum[w], rem[w], eur[w])) bad = bad " " w ":volumes"
-          if (!near(lastt[w], tend[w], tend[w])) bad = bad " " w ":end" }
+          if (!near(end[w], eur[w], eur[w])) bad = bad " " w ":eur"
+          if (!near(sum[w], rem[w], eur[w])) bad = bad " " w ":volumes" }
         if (n != 5) bad = bad " wells:" n
         if (bad != "") { print "forecast file:" bad; exit 1 } }' "$work/rows.csv" "$work/forecast.csv" ||
       fail "the forecast file does not match the results"
+    # cum_to_date is the sum of every row's oil_bbl, as an engineer adds it
+    # by hand (thousands separators taken out), and eur = cum_to_date +
+    # remaining; NS-04 is the README's 509093 + 76508.29 = 585601.29.
+    sed -E 's/"([0-9]+),([0-9]+)"/\1\2/g; s/"//g' examples/production.csv |
+      awk -F, 'NR > 1 { sum[$1] += $3 } END { for (w in sum) printf "%s,%.17g\n", w, sum[w] }' \
+      > "$work/by-hand.csv"
+    awk -F, 'NR == FNR { hand[$1] = $2; next }
+      FNR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+      $3 == "ok" { cum = $col["cum_to_date"]; rem = $col["remaining"]; eur = $col["eur"]
+        d = cum - hand[$1]; if (d < 0) d = -d; if (d > 1e-6) bad = bad " " $1 ":cum_to_date"
+        d = cum + rem - eur; if (d < 0) d = -d; if (d > 1e-9 * eur) bad = bad " " $1 ":eur"
+        if ($1 == "NS-04" && (cum != 509093 || int(rem) != 76508)) bad = bad " NS-04:" cum "+" rem }
+      END { if (bad != "") { print "reserves:" bad; exit 1 } }' "$work/by-hand.csv" "$work/rows.csv" ||
+      fail "cum_to_date or eur differ from the hand sums"
+    # Forecasts that run past the calendar (NS-05 to 0.01 bbl/day; every
+    # harmonic over 31000 years): no row with a date after 9999-12-31 or a
+    # negative time, and the reason says so, file or not.
+    for ending in "--limit 0.01" "--model har --horizon 31000"; do
+      read -r -a args <<< "$ending"
+      "$batch" "${table[@]}" "${args[@]}" --forecast-file "$work/far.csv" examples/production.csv \
+        > "$work/far-rows.csv"
+      "$batch" "${table[@]}" "${args[@]}" examples/production.csv > "$work/far-plain.csv"
+      cmp -s "$work/far-rows.csv" "$work/far-plain.csv" || fail "$ending: the rows depend on --forecast-file"
+      grep -q "after 9999-12-31" "$work/far-rows.csv" || fail "$ending: no note of the calendar"
+      awk -F, 'NR > 1 && ($3 > "9999-12-31" || length($3) != 10 || $4 < 0 || $5 < 0) { print; bad = 1 }
+        END { exit bad }' "$work/far.csv" || fail "$ending: rows past the calendar"
+    done
     ;;
   shard-recipe)
     command -v parallel > /dev/null || { echo "GNU parallel is not installed"; exit 77; }

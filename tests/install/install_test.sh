@@ -49,6 +49,7 @@ declfit/app/output.h
 declfit/app/white_space.h
 declfit/batch/batch_options.h
 declfit/batch/batch_run.h
+declfit/batch/forecast_file.h
 declfit/batch/forecast_options.h
 declfit/batch/forecast_run.h
 declfit/batch/forecast_units.h

@@ -70,7 +70,7 @@ else
     fail "the forecast is not dashed"
   grep -q '<text>examples/hyperbolic.txt: hyperbolic decline, q0 = 1173.67 per day, a = 0.853407 years, b = 0.571542</text>' "$svg" ||
     fail "title without the coefficients"
-  grep -q '<text>EUR = 771499 (rate x days) at t = 32.3127 years</text>' "$svg" || fail "title without the EUR"
+  grep -q '<text>EUR = 789784 (rate x days) at t = 32.3127 years</text>' "$svg" || fail "title without the EUR"
 fi
 
 case_name="--model all"

@@ -30,6 +30,9 @@ constexpr std::string_view kBaseColumns[] = {
 constexpr std::string_view kForecastColumns[] = {
     "t_limit", "eur", "np_fitted", "np_history", "remaining", "di_tangent_effective",
     "di_secant_effective"};
+// Columns added later, after all the others so that the earlier ones keep
+// their places: rows of one date added into one.
+constexpr std::string_view kLaterColumns[] = {"n_duplicates"};
 constexpr std::string_view kForecastFileColumns[] = {"well",   "model",  "date",      "t",
                                                      "rate", "volume", "cumulative"};
 
@@ -139,6 +142,7 @@ std::vector<std::string> ResultColumns(bool forecastColumns) {
   if (forecastColumns) {
     for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
   }
+  for (const std::string_view c : kLaterColumns) columns.emplace_back(c);
   return columns;
 }
 
@@ -264,6 +268,7 @@ WellReport WellReporter::Report(const wells::Well& well) const {
         cells.push_back(C::Number(v));
       }
     }
+    cells.push_back(C::Integer(well.counts.duplicates));
     rows_.AppendRow(report.rows, cells);
   }
   return report;

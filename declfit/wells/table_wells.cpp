@@ -155,7 +155,10 @@ double TableRows::Number(NumberColumn& column, const TableField& field) {
     if (column.pointValue.empty() && LooksPointGrouped(field.text)) {
       column.pointValue = Where(record_.line) + Quote(TrimWhiteSpace(field.text));
     }
-  } else if (column.commaValue.empty() && ParseTableNumber(field, true)) {
+  } else if (column.commaValue.empty() && ParseTableNumber(field, true) &&
+             !ParseTableNumber({field.text, true}, false)) {
+    // A number with a decimal comma, and not one whose commas group
+    // thousands ("1,166" may be either).
     column.commaValue = Where(record_.line) + Quote(TrimWhiteSpace(field.text));
   }
   return value.value_or(kNaN);

@@ -229,6 +229,16 @@ case $check in
     printf 'declfit-batch: %s\ndeclfit-batch: 1 row could not be read and was skipped\n' \
       "$work/footer.csv:$lines: not a date in column \"date\": \"\" (row skipped)" > "$work/footer.expected"
     cmp "$work/footer.expected" "$work/footer.err" || fail "a footer skipped: $(cat "$work/footer.err")"
+    # SCADA readings at 06:00 across 1970: the dates of the rows are the
+    # days the readings fall in.
+    { echo "well,date,oil"
+      for k in 0 1 2 3 4 5 6 7 8 9; do
+        echo "S,$(date -u -d "1969-12-28 +$k days" +%m/%d/%Y) 06:00,$((1000 - 50 * k))"
+      done; } > "$work/scada.csv"
+    "$batch" --well well --date date --date-format "%m/%d/%Y %H:%M" --volume oil --model exp \
+      "$work/scada.csv" > "$work/scada.out"
+    [ "$(sed -n 2p "$work/scada.out" | cut -d, -f1,3,5-7)" = "S,ok,10,1969-12-28,1970-01-06" ] ||
+      fail "SCADA: $(sed -n 2p "$work/scada.out")"
     # Zone B of every month: no oil, the same days on.
     awk 'NR == 1 { print; next } { print; match($0, /^[^,]*,[^,]*,/); n = split($0, f, ",")
       print substr($0, 1, RLENGTH) "0," f[n] }' examples/production.csv > "$work/zones.csv"

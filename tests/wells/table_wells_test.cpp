@@ -200,6 +200,10 @@ TEST(TableCollector, BadInputIsAnErrorNamingFileAndLine) {
        "well;date;volume;days\nA;2020-01;931,75;31\nA;2020-02;1.198;29\nA;2020-03;1;31\n",
        "t.csv:2: \"931,75\" in column \"volume\" looks like a number with a decimal comma, and "
        "t.csv:3: \"1.198\" like one with a thousands point; give --decimal-comma"},
+      {"thousands commas are not decimal commas", semicolons,
+       "well;date;volume;days\nA;2020-01;1,166;31\nA;2020-02;1.198;29\nA;2020-03;1,5;31\n",
+       "t.csv:4: \"1,5\" in column \"volume\" looks like a number with a decimal comma, and "
+       "t.csv:3: \"1.198\" like one with a thousands point; give --decimal-comma"},
       {"decimal commas in the on-time", semicolons,
        "well;date;volume;days\nA;2020-01;9;30,5\nA;2020-02;1;\n",
        "t.csv:2: \"30,5\" in column \"days\" looks like a number with a decimal comma, and no "

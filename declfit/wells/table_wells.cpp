@@ -251,23 +251,20 @@ TableRows::Status TableRows::Next(std::string_view& wellId, std::int64_t& line,
 
 namespace {
 
-// The days of the period of a volume dated `time` (a day number): `months`
-// calendar months that start at a date on the first of a month, end at one
-// on the last, or, for one month, hold the date. Nothing when a longer
-// period's date falls inside a month.
-std::optional<int> PeriodDays(double time, bool hasDay, int months) {
+// The first month of the period of a volume dated `time` (a day number), in
+// months since January of year 0: `months` calendar months that start at a
+// date on the first of a month, end at one on the last, or, for one month,
+// hold the date. Nothing when a longer period's date falls inside a month.
+std::optional<int> PeriodStart(double time, bool hasDay, int months) {
   const CalendarDate date = DateFromDays(static_cast<std::int64_t>(std::floor(time)));
-  int first;  // months since year 0 of the period's first month
   const int month = date.year * 12 + date.month - 1;
-  if (!hasDay || date.day == 1) {
-    first = month;
-  } else if (date.day == DaysInMonth(date.year, date.month)) {
-    first = month - months + 1;
-  } else if (months == 1) {
-    first = month;
-  } else {
-    return std::nullopt;
-  }
+  if (!hasDay || date.day == 1 || months == 1) return month;
+  if (date.day == DaysInMonth(date.year, date.month)) return month - months + 1;
+  return std::nullopt;
+}
+
+// The days of `months` calendar months from `first` (as PeriodStart).
+int PeriodDays(int first, int months) {
   int days = 0;
   for (int m = first; m < first + months; ++m) {
     const int year = m >= 0 ? m / 12 : -((-m + 11) / 12);
@@ -291,9 +288,19 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
     error = well.origin + ": well " + Quote(well.id) + ": " + why;
     return false;
   };
+  // A row's time for a message: its date, and its time of day if it has one.
   const auto timeText = [&](double time) {
     if (!well.hasDates) return ShortNumber(time);
-    return FormatDate(DateFromDays(static_cast<std::int64_t>(std::floor(time))));
+    const double day = std::floor(time);
+    std::string text = FormatDate(DateFromDays(static_cast<std::int64_t>(day)));
+    // The fraction of a day is below 1: minutes 0 to 1440.
+    const int minutes = static_cast<int>(std::lround((time - day) * 1440.0)) % 1440;
+    if (minutes != 0) {
+      char clock[24];
+      std::snprintf(clock, sizeof clock, " %02d:%02d", minutes / 60 % 24, minutes % 60);
+      text += clock;
+    }
+    return text;
   };
 
   // Step 1: rows of one time become one, in place. A missing amount makes
@@ -343,7 +350,16 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
     }
   }
 
-  // Step 3: the points.
+  // Step 3: the points. The periods of a well's volumes must not overlap: a
+  // monthly well with months left out here and there can have the median
+  // spacing of a quarter, and its volumes are still those of months.
+  const auto overlap = [&](double earlier, double later) {
+    return fail("its volumes are of a " + std::string(period->name) +
+                " (the median spacing of its dates), but those of " + timeText(earlier) +
+                " and " + timeText(later) +
+                " would overlap; give its days on production with --on-days or --on-hours");
+  };
+  int nextMonth = std::numeric_limits<int>::min();  // the first month after the last period
   well.time.reserve(r.size());
   well.rate.reserve(r.size());
   for (const WellRows::Row& row : r) {
@@ -355,16 +371,23 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
       }
       rate = !layout.onDays.empty() ? row.amount / row.onTime : row.amount * 24.0 / row.onTime;
     } else if (perPeriod && period->months > 0) {
-      const std::optional<int> days = PeriodDays(row.time, row.hasDay, period->months);
-      if (!days) {
+      const std::optional<int> first = PeriodStart(row.time, row.hasDay, period->months);
+      if (!first) {
         return fail("its volumes are of a " + std::string(period->name) + ", but " +
                     timeText(row.time) +
                     " is neither the first nor the last day of a month, so the days of its "
                     "period are not known; give its days on production with --on-days or "
                     "--on-hours");
       }
-      rate = row.amount / *days;
+      const std::size_t i = static_cast<std::size_t>(&row - r.data());
+      if (*first < nextMonth) return overlap(r[i - 1].time, row.time);
+      nextMonth = *first + period->months;
+      rate = row.amount / PeriodDays(*first, period->months);
     } else {
+      const std::size_t i = static_cast<std::size_t>(&row - r.data());
+      if (perPeriod && i > 0 && row.time - r[i - 1].time < period->shortest) {
+        return overlap(r[i - 1].time, row.time);
+      }
       rate = row.amount;
     }
     // A finite volume can still give an infinite rate (1e308 * 24 hours).

@@ -130,8 +130,10 @@ class TableRows {
 // 89 to 92, 181 to 184 or 365 to 366 days for one, three, six or twelve
 // calendar months. A period of months starts at a date on the first of a
 // month (or a month without day) and ends at a date on the last; a month
-// also holds the dates inside it. Fails on any other spacing, and on longer
-// periods whose dates fall inside months: their days are not known.
+// also holds the dates inside it. Fails on any other spacing, on longer
+// periods whose dates fall inside months (their days are not known), and
+// when the periods of two rows would overlap (a monthly well with months
+// left out can have the median spacing of a quarter).
 // A well of one date has no spacing: a day, or a month without day.
 bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::string& error);
 

@@ -183,6 +183,17 @@ TEST(TableCollector, BadInputIsAnErrorNamingFileAndLine) {
        "t.csv:2: well \"A\": its volumes are of a quarter, but 2020-02-15 is neither the first nor "
        "the last day of a month, so the days of its period are not known; give its days on "
        "production with --on-days or --on-hours"},
+      {"monthly volumes with months left out: the spacing of a quarter, periods that overlap",
+       onDays, "well,date,volume\nA,2020-01,7\nA,2020-02,7\nA,2020-05,7\nA,2020-08,7\nA,2020-11,7\n",
+       "t.csv:2: well \"A\": its volumes are of a quarter (the median spacing of its dates), but "
+       "those of 2020-01-01 and 2020-02-01 would overlap; give its days on production with "
+       "--on-days or --on-hours"},
+      {"daily volumes with two readings half a day apart", onDays,
+       "well,date,volume\nA,2020-01-01 00:00,7\nA,2020-01-02 00:00,7\nA,2020-01-02 12:00,7\n"
+       "A,2020-01-03 12:00,7\nA,2020-01-04 12:00,7\n",
+       "t.csv:2: well \"A\": its volumes are of a day (the median spacing of its dates), but "
+       "those of 2020-01-02 and 2020-01-02 12:00 would overlap; give its days on production with "
+       "--on-days or --on-hours"},
       {"rows of one date refused when asked", refuseDuplicates,
        "well,date,rate\nA,2020-01,7\nA,2020-02,7\nA,2020-02-01,7\n",
        "t.csv:2: well \"A\": 2 rows for 2020-02-01 (zones or completions reported apart?); "

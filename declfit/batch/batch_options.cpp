@@ -17,14 +17,19 @@ production tables of many wells with --well. FILE - is standard input.
 
 Tables:
   --well COL             the column of the well identifier; makes FILEs tables
-  --date COL             dates: YYYY-MM-DD, YYYY-MM or YYYYMM, or --date-format
-  --date-format FMT      strftime-style pattern with %Y %m %d %b %y, e.g. %d-%b-%y
+  --date COL             dates: YYYY-MM-DD (a time of day may follow), YYYY-MM
+                         or YYYYMM, or --date-format
+  --date-format FMT      strftime-style pattern with %Y %m %d %b %y %H %M %S
   --time COL             plain times, already in the time unit
   --rate COL             rates per day
-  --volume COL           volumes of the row's period (a day or a month)
+  --volume COL           volumes of the row's period: a day, month, quarter,
+                         half-year or year, told by the dates' spacing
   --on-days COL          days on production: rate = volume / days
   --on-hours COL         hours on production: rate = volume * 24 / hours
   --delimiter D          , (default), ';', tab, or any single character
+  --decimal-comma        numbers like 1.198,5 or 1 198,5 (a decimal comma)
+  --duplicates M         rows of one well and date: sum (default) or error
+  --bad-rows M           rows that cannot be read: error (default) or skip
   --grouped              each well's rows are contiguous: stream the table
 Preparation:
   --keep-nonpositive     keep rates that are zero or negative
@@ -111,6 +116,21 @@ struct Parser : OptionParser {
       }
       return true;
     }
+    if (name == "decimal-comma") return t.decimalComma = true;
+    if (name == "duplicates") {
+      if (value != "sum" && value != "error") {
+        return Fail("--duplicates needs sum or error, not '" + std::string(value) + "'");
+      }
+      t.duplicates = value == "sum" ? wells::Duplicates::kSum : wells::Duplicates::kError;
+      return true;
+    }
+    if (name == "bad-rows") {
+      if (value != "error" && value != "skip") {
+        return Fail("--bad-rows needs error or skip, not '" + std::string(value) + "'");
+      }
+      t.skipBadRows = value == "skip";
+      return true;
+    }
     if (name == "grouped") return o.grouped = true;
     if (name == "keep-nonpositive") return o.prepare.keepNonpositive = true;
     if (name == "all-points") return o.prepare.allPoints = true;
@@ -174,6 +194,7 @@ struct Parser : OptionParser {
 
   // The rules between options, checked once all are read.
   bool Check() {
+    const wells::TableLayout defaults;
     const wells::TableLayout& t = o.layout;
     o.tables = !t.well.empty();
     if (o.inputs.empty()) return Fail("no input: name the files to read, or - for standard input");
@@ -183,7 +204,8 @@ struct Parser : OptionParser {
     }
     if (!o.tables) {
       if (!t.date.empty() || !t.time.empty() || !t.rate.empty() || !t.volume.empty() ||
-          !t.onDays.empty() || !t.onHours.empty() || t.dateFormat || o.grouped) {
+          !t.onDays.empty() || !t.onHours.empty() || t.dateFormat || o.grouped ||
+          t.decimalComma || t.duplicates != defaults.duplicates || t.skipBadRows) {
         return Fail("the table options need --well COL (without it, each file is a two-column well)");
       }
       return true;
@@ -278,6 +300,7 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
       {"date"},                  {"date-format"},              {"time"},
       {"rate"},                  {"volume"},                   {"on-days"},
       {"on-hours"},              {"delimiter"},                {"grouped", 0, false},
+      {"decimal-comma", 0, false}, {"duplicates"},             {"bad-rows"},
       {"keep-nonpositive", 0, false}, {"all-points", 0, false}, {"time-unit"},
       {"min-points"},            {"model"},                    {"b-max"},
       {"loss"},                  {"loss-scale"},               {"limit"},

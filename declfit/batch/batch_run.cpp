@@ -38,6 +38,17 @@ bool InShard(const BatchOptions& o, const std::string& id) {
              static_cast<std::uint64_t>(o.shard - 1);
 }
 
+// Tells on standard error how many table rows could not be read and were
+// skipped, and which the first of them were.
+void WarnSkipped(const wells::BadRows& bad) {
+  if (bad.count == 0) return;
+  for (const std::string& message : bad.first) Complain(message + " (row skipped)");
+  Complain(std::to_string(bad.count) + (bad.count == 1 ? " row" : " rows") +
+           " could not be read and " + (bad.count == 1 ? "was" : "were") + " skipped" +
+           (bad.count > static_cast<std::int64_t>(bad.first.size()) ? " (the first " +
+                std::to_string(bad.first.size()) + " shown)" : ""));
+}
+
 // Prints the improper records of a two-column file as warnings.
 void Warn(const std::string& name, const ImproperRecords& improper) {
   for (int i = 0; i < improper.count; ++i) {
@@ -63,6 +74,7 @@ class WellStream {
 
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
+  const wells::BadRows& badRows() const { return grouped_.badRows(); }
 
  private:
   std::optional<wells::Well> Fail() {
@@ -123,6 +135,7 @@ bool ReadAllTableWells(const BatchOptions& o, std::vector<wells::Well>& all, std
     if (!file || !collector.Read(file.get(), InputName(input), error)) return false;
   }
   if (!collector.Finish(all, error)) return false;
+  WarnSkipped(collector.badRows());
   std::erase_if(all, [&](const wells::Well& w) { return !InShard(o, w.id); });
   return true;
 }
@@ -225,7 +238,10 @@ bool ReportKept(const BatchOptions& o, const WellReporter& reporter, int threads
     ReportAll(reporter, threads, [&] { return stream.Next(); },
               [&](WellReport&& r) { kept.Add(std::move(r)); }, progress);
     progress.Finish();
-    if (!stream.failed()) return true;
+    if (!stream.failed()) {
+      WarnSkipped(stream.badRows());
+      return true;
+    }
     if (!o.tables) {
       error = stream.error();
       return false;
@@ -297,6 +313,7 @@ int RunBatch(const BatchOptions& o) {
               },
               progress);
     progress.Finish();
+    WarnSkipped(stream.badRows());
     if (!allOk) status = kBatchNotAllOk;
     if (stream.failed()) {
       Complain(stream.error());

@@ -32,6 +32,9 @@ constexpr std::string_view kForecastColumns[] = {
     "t_limit",   "cum_to_date",     "remaining",  "eur",
     "curve_eur", "curve_np_fitted", "np_history", "di_tangent_effective",
     "di_secant_effective"};
+// Columns added later, after all the others so that the earlier ones keep
+// their places: rows of one date added into one.
+constexpr std::string_view kLaterColumns[] = {"n_duplicates"};
 
 template <typename Names>
 std::vector<std::string> Strings(const Names& names) {
@@ -56,7 +59,11 @@ std::string_view BoundName(robust::BoundHit bound) {
 
 // A time as the output shows it: a date, or the time value.
 std::string TimeText(const wells::Well& well, double time) {
-  if (well.hasDates) return wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(time)));
+  // A day number may hold a time of day: its day is the one it falls in,
+  // before 1970 too.
+  if (well.hasDates) {
+    return wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(std::floor(time))));
+  }
   std::string text;
   AppendNumber(text, time);
   return text;
@@ -86,6 +93,7 @@ std::vector<std::string> ResultColumns(bool forecastColumns) {
   if (forecastColumns) {
     for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
   }
+  for (const std::string_view c : kLaterColumns) columns.emplace_back(c);
   return columns;
 }
 
@@ -261,6 +269,7 @@ WellReport WellReporter::Report(const wells::Well& well) const {
         cells.push_back(C::Number(v));
       }
     }
+    cells.push_back(C::Integer(well.counts.duplicates));
     rows_.AppendRow(report.rows, cells);
   }
   return report;

@@ -27,6 +27,11 @@
 #                   production date to the end of the forecast, whose volumes
 #                   add up to the remaining reserves and whose cumulatives
 #                   run from cum_to_date to the EUR
+#   exports         the example table as exports come: CR-only line ends
+#                   give the same rows; a header without rows is an error;
+#                   a footer row is an error, or skipped and told on
+#                   standard error with --bad-rows skip; a second zone's rows
+#                   of each month are added and counted, the fits unchanged
 #   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
 #                   writes the rows of the whole run
 set -u
@@ -224,6 +229,55 @@ case $check in
       awk -F, 'NR > 1 && ($3 > "9999-12-31" || length($3) != 10 || $4 < 0 || $5 < 0) { print; bad = 1 }
         END { exit bad }' "$work/far.csv" || fail "$ending: rows past the calendar"
     done
+    ;;
+  exports)
+    "$batch" "${table[@]}" examples/production.csv > "$work/plain.out"
+    status=$?
+    tr '\n' '\r' < examples/production.csv > "$work/cr.csv"
+    "$batch" "${table[@]}" "$work/cr.csv" > "$work/cr.out"
+    [ $? = "$status" ] || fail "CR-only line ends: status $?"
+    cmp "$work/plain.out" "$work/cr.out" || fail "CR-only line ends give other rows"
+    head -n 1 examples/production.csv > "$work/header.csv"
+    for grouped in "" --grouped; do
+      "$batch" "${table[@]}" $grouped "$work/header.csv" > "$work/header.out" 2> "$work/header.err"
+      [ $? = 1 ] || fail "a header without rows $grouped: status $?"
+      # Streamed, the results' header is out before the table ends.
+      [ "$(grep -c . "$work/header.out")" -le "$([ -n "$grouped" ] && echo 1 || echo 0)" ] ||
+        fail "a header without rows $grouped: rows written"
+      [ "$(cat "$work/header.err")" = "declfit-batch: $work/header.csv:1: no row after the header" ] ||
+        fail "a header without rows $grouped: $(cat "$work/header.err")"
+    done
+    { cat examples/production.csv; echo 'Total,,"1,000,000",'; } > "$work/footer.csv"
+    "$batch" "${table[@]}" "$work/footer.csv" > "$work/footer.out" 2> "$work/footer.err"
+    [ $? = 1 ] || fail "a footer: status $?"
+    "$batch" "${table[@]}" --bad-rows skip "$work/footer.csv" > "$work/footer.out" 2> "$work/footer.err"
+    [ $? = "$status" ] || fail "a footer skipped: status $?"
+    cmp "$work/plain.out" "$work/footer.out" || fail "a footer skipped gives other rows"
+    lines=$(wc -l < "$work/footer.csv")
+    printf 'declfit-batch: %s\ndeclfit-batch: 1 row could not be read and was skipped\n' \
+      "$work/footer.csv:$lines: not a date in column \"date\": \"\" (row skipped)" > "$work/footer.expected"
+    cmp "$work/footer.expected" "$work/footer.err" || fail "a footer skipped: $(cat "$work/footer.err")"
+    # SCADA readings at 06:00 across 1970: the dates of the rows are the
+    # days the readings fall in.
+    { echo "well,date,oil"
+      for k in 0 1 2 3 4 5 6 7 8 9; do
+        echo "S,$(date -u -d "1969-12-28 +$k days" +%m/%d/%Y) 06:00,$((1000 - 50 * k))"
+      done; } > "$work/scada.csv"
+    "$batch" --well well --date date --date-format "%m/%d/%Y %H:%M" --volume oil --model exp \
+      "$work/scada.csv" > "$work/scada.out"
+    [ "$(sed -n 2p "$work/scada.out" | cut -d, -f1,3,5-7)" = "S,ok,10,1969-12-28,1970-01-06" ] ||
+      fail "SCADA: $(sed -n 2p "$work/scada.out")"
+    # Zone B of every month: no oil, the same days on.
+    awk 'NR == 1 { print; next } { print; match($0, /^[^,]*,[^,]*,/); n = split($0, f, ",")
+      print substr($0, 1, RLENGTH) "0," f[n] }' examples/production.csv > "$work/zones.csv"
+    "$batch" "${table[@]}" "$work/zones.csv" > "$work/zones.out"
+    [ $? = "$status" ] || fail "two zones: status $?"
+    # n_rows and n_duplicates change (the seventh and the last column from the
+    # end; the reason may hold commas): twice the rows, half of them added.
+    awk -F, 'NR == FNR { if (FNR > 1) { rows[FNR] = $(NF - 6); $(NF - 6) = ""; $NF = ""; line[FNR] = $0 }; next }
+      FNR > 1 { n = $(NF - 6); d = $NF; $(NF - 6) = ""; $NF = ""
+        if ($0 != line[FNR] || n != 2 * rows[FNR] || d != rows[FNR]) { print "row " FNR ": " n " " d; bad = 1 } }
+      END { exit bad }' "$work/plain.out" "$work/zones.out" || fail "two zones"
     ;;
   shard-recipe)
     command -v parallel > /dev/null || { echo "GNU parallel is not installed"; exit 77; }

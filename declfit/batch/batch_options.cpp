@@ -1,5 +1,6 @@
 #include "declfit/batch/batch_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -26,6 +27,10 @@ Tables:
                          half-year or year, told by the dates' spacing
   --on-days COL          days on production: rate = volume / days
   --on-hours COL         hours on production: rate = volume * 24 / hours
+  --phase NAME=COL       a phase (oil, gas, water...) of column COL, instead
+                         of --rate or --volume; repeat for each phase: one
+                         row per well and phase, in the order given
+  --phase-amount A       the phases' columns hold volume (default) or rate
   --delimiter D          , (default), ';', tab, or any single character
   --decimal-comma        numbers like 1.198,5 or 1 198,5 (a decimal comma)
   --duplicates M         rows of one well and date: sum (default) or error
@@ -90,6 +95,26 @@ struct Parser : OptionParser {
     return true;
   }
 
+  // --phase NAME=COL: a name of letters, digits, '_' and '-', given once.
+  bool Phase(std::string_view value) {
+    const std::size_t equals = value.find('=');
+    const std::string_view phase = value.substr(0, equals);
+    const bool named = equals != std::string_view::npos && !phase.empty() &&
+                       std::all_of(phase.begin(), phase.end(), [](char c) {
+                         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '_' || c == '-';
+                       });
+    if (!named || equals + 1 == value.size()) {
+      return Fail("--phase needs NAME=COLUMN, a name of letters, digits, _ and -, not '" + std::string(value) +
+                  "'");
+    }
+    for (const wells::TableLayout::PhaseColumn& p : o.layout.phases) {
+      if (p.name == phase) return Fail("--phase " + std::string(phase) + " is given twice");
+    }
+    o.layout.phases.push_back({std::string(phase), std::string(value.substr(equals + 1))});
+    return true;
+  }
+
   // Applies one option with its value (empty for a flag).
   bool Apply(std::string_view name, std::string_view value) {
     wells::TableLayout& t = o.layout;
@@ -100,6 +125,14 @@ struct Parser : OptionParser {
     if (name == "volume") return Column(name, value, t.volume);
     if (name == "on-days") return Column(name, value, t.onDays);
     if (name == "on-hours") return Column(name, value, t.onHours);
+    if (name == "phase") return Phase(value);
+    if (name == "phase-amount") {
+      if (value != "volume" && value != "rate") {
+        return Fail("--phase-amount needs volume or rate, not '" + std::string(value) + "'");
+      }
+      t.phaseRates = value == "rate";
+      return true;
+    }
     if (name == "date-format") {
       std::string error;
       t.dateFormat = wells::DateFormat::Parse(value, error);
@@ -205,19 +238,28 @@ struct Parser : OptionParser {
     if (!o.tables) {
       if (!t.date.empty() || !t.time.empty() || !t.rate.empty() || !t.volume.empty() ||
           !t.onDays.empty() || !t.onHours.empty() || t.dateFormat || o.grouped ||
-          t.decimalComma || t.duplicates != defaults.duplicates || t.skipBadRows) {
+          t.decimalComma || t.duplicates != defaults.duplicates || t.skipBadRows ||
+          !t.phases.empty() || t.phaseRates) {
         return Fail("the table options need --well COL (without it, each file is a two-column well)");
       }
       return true;
     }
     if (t.date.empty() == t.time.empty()) return Fail("a table needs one time column: --date COL or --time COL");
-    if (t.rate.empty() == t.volume.empty()) return Fail("a table needs one amount column: --rate COL or --volume COL");
+    const bool phases = !t.phases.empty();
+    if (phases && (!t.rate.empty() || !t.volume.empty())) {
+      return Fail("--phase goes instead of --rate and --volume (--phase-amount says which the phases hold)");
+    }
+    if (!phases && t.phaseRates) return Fail("--phase-amount goes with --phase");
+    if (!phases && t.rate.empty() == t.volume.empty()) {
+      return Fail("a table needs one amount column: --rate COL or --volume COL");
+    }
+    const bool volumes = phases ? !t.phaseRates : !t.volume.empty();
     if (!t.onDays.empty() && !t.onHours.empty()) return Fail("give --on-days or --on-hours, not both");
-    if ((!t.onDays.empty() || !t.onHours.empty()) && t.volume.empty()) {
+    if ((!t.onDays.empty() || !t.onHours.empty()) && !volumes) {
       return Fail("--on-days and --on-hours go with --volume");
     }
     if (t.dateFormat && t.date.empty()) return Fail("--date-format goes with --date");
-    if (!t.volume.empty() && !t.time.empty() && t.onDays.empty() && t.onHours.empty()) {
+    if (volumes && !t.time.empty() && t.onDays.empty() && t.onHours.empty()) {
       return Fail("--volume with --time needs --on-days or --on-hours: plain times have no calendar period");
     }
     return true;
@@ -307,7 +349,7 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
       {"horizon"},               {"dmin"},                     {"dmin-effective"},
       {"forecast-file"},         {"plot-dir"},                 {"output", 'o'},
       {"format"},                {"jobs", 'j'},                {"quiet", 0, false},
-      {"shard"}};
+      {"shard"},                 {"phase"},                    {"phase-amount"}};
   OptionReader reader(argc, argv, kOptions);
   result.action = ReadCommandLine(
       reader,

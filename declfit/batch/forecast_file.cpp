@@ -21,7 +21,11 @@ double DayOf(const wells::PreparedWell& p, double t, const ForecastUnits& units)
 
 }  // namespace
 
-std::vector<std::string> ForecastFileColumns() { return {std::begin(kColumns), std::end(kColumns)}; }
+std::vector<std::string> ForecastFileColumns(bool phases) {
+  std::vector<std::string> columns{std::begin(kColumns), std::end(kColumns)};
+  if (phases) columns.emplace_back("phase");
+  return columns;
+}
 
 std::optional<std::string> ForecastRowsProblem(const wells::Well& well, const wells::PreparedWell& p,
                                                const ForecastSpan& span, const ForecastUnits& units) {
@@ -54,8 +58,9 @@ void AppendForecastRows(const RowWriter& writer, std::string& out, const wells::
                           Cell::Number(t),
                           Cell::Number(forecast::Rate(curve, t)),
                           Cell::Number(units.Volume(volume)),
-                          Cell::Number(cumulative)};
-    writer.AppendRow(out, cells);
+                          Cell::Number(cumulative),
+                          Cell::Text(well.phase)};
+    writer.AppendRow(out, std::span<const Cell>(cells).first(well.phase.empty() ? 7 : 8));
     previous = t;
   };
   const wells::CalendarDate last =

@@ -16,8 +16,9 @@
 
 namespace declfit::batch {
 
-// The columns of the forecast file, in order.
-std::vector<std::string> ForecastFileColumns();
+// The columns of the forecast file, in order; `phases` adds the phase column
+// last, so that the others keep their places.
+std::vector<std::string> ForecastFileColumns(bool phases = false);
 
 // One well's forecast, in the fit's time unit (t from the first fitted
 // point); volumes in the printed unit (ForecastUnits::Volume).
@@ -48,7 +49,8 @@ std::optional<std::string> ForecastRowsProblem(const wells::Well& well, const we
 // given to the next day). A grid time that is the end but for
 // rounding is written once, as the end. Each volume is the curve's integral
 // over its own step (forecast::Volume), each cumulative cumToDate plus the
-// integral from tStart. Only when ForecastRowsProblem gives nothing.
+// integral from tStart. Only when ForecastRowsProblem gives nothing. A well
+// with a phase (Well::phase) gets it in the last column.
 void AppendForecastRows(const RowWriter& writer, std::string& out, const wells::Well& well,
                         const wells::PreparedWell& p, std::string_view model,
                         const forecast::ForecastCurve& curve, const ForecastSpan& span,

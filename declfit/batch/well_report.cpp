@@ -35,6 +35,9 @@ constexpr std::string_view kForecastColumns[] = {
 // Columns added later, after all the others so that the earlier ones keep
 // their places: rows of one date added into one.
 constexpr std::string_view kLaterColumns[] = {"n_duplicates"};
+// With phases only, so that a run without them keeps its bytes: the row's
+// phase.
+constexpr std::string_view kPhaseColumns[] = {"phase"};
 
 template <typename Names>
 std::vector<std::string> Strings(const Names& names) {
@@ -88,20 +91,24 @@ double HistoryVolume(const wells::PreparedWell& p, double daysPerUnit) {
 
 }  // namespace
 
-std::vector<std::string> ResultColumns(bool forecastColumns) {
+std::vector<std::string> ResultColumns(bool forecastColumns, bool phases) {
   std::vector<std::string> columns = Strings(kBaseColumns);
   if (forecastColumns) {
     for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
   }
   for (const std::string_view c : kLaterColumns) columns.emplace_back(c);
+  if (phases) {
+    for (const std::string_view c : kPhaseColumns) columns.emplace_back(c);
+  }
   return columns;
 }
 
 WellReporter::WellReporter(const BatchOptions& options)
     : options_(options),
       forecastColumns_(options.forecast.limit || options.forecast.horizon || options.forecast.dmin),
-      rows_(options.format, ResultColumns(forecastColumns_)),
-      forecast_(OutputFormat::kCsv, ForecastFileColumns()) {}
+      phases_(!options.layout.phases.empty()),
+      rows_(options.format, ResultColumns(forecastColumns_, phases_)),
+      forecast_(OutputFormat::kCsv, ForecastFileColumns(phases_)) {}
 
 namespace {
 
@@ -201,8 +208,13 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
     AppendForecastRows(forecast_, report.forecastRows, well, p, model, curve, span, units);
   }
   if (!fo.plotDir.empty()) {
-    const std::string name =
-        PlotFileName(well.id, options_.model == robust::ModelChoice::kAll ? model : "");
+    // With phases, the phase tells the plots of one well apart.
+    std::string suffix = well.phase;
+    if (options_.model == robust::ModelChoice::kAll) {
+      if (!suffix.empty()) suffix += '-';
+      suffix += model;
+    }
+    const std::string name = PlotFileName(well.id, suffix);
     const std::optional<std::string> note =
         WritePlot(fo.plotDir, name,
                   {well.id, model, wells::TimeUnitName(options_.prepare.unit), p.t, p.q, curve,
@@ -214,6 +226,12 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
 
 WellReport WellReporter::Report(const wells::Well& well) const {
   WellReport report;
+  ReportPhase(well, report);
+  for (const wells::Well& phase : well.phases) ReportPhase(phase, report);
+  return report;
+}
+
+void WellReporter::ReportPhase(const wells::Well& well, WellReport& report) const {
   const wells::PreparedWell p = wells::PrepareWell(well, options_.prepare);
   std::vector<robust::FitResult> fits;
   if (!p.skipped) fits = robust::FitWell(options_.model, p.t, p.q, options_.fit);
@@ -270,9 +288,9 @@ WellReport WellReporter::Report(const wells::Well& well) const {
       }
     }
     cells.push_back(C::Integer(well.counts.duplicates));
+    if (phases_) cells.push_back(C::Text(well.phase));
     rows_.AppendRow(report.rows, cells);
   }
-  return report;
 }
 
 }  // namespace declfit::batch

@@ -60,9 +60,14 @@ class WellReporter {
   std::string Header() const { return rows_.Header(); }
   std::string ForecastHeader() const { return forecast_.Header(); }
 
+  // The rows of the well; with phases, those of each phase in turn (the
+  // well's own, then Well::phases).
   WellReport Report(const wells::Well& well) const;
 
  private:
+  // Appends the rows of one phase (or of the well without phases).
+  void ReportPhase(const wells::Well& well, WellReport& report) const;
+
   // The forecast of one fitted row: its columns, its rows of the forecast
   // file and its plot when asked; notes go to `reason` and the plot note.
   ForecastValues Forecast(const wells::Well& well, const wells::PreparedWell& p,
@@ -71,11 +76,12 @@ class WellReporter {
 
   const BatchOptions& options_;
   bool forecastColumns_;
+  bool phases_;  // a phase column, in the results and the forecast file
   RowWriter rows_;
   RowWriter forecast_;
 };
 
-// The columns of the results, in order.
-std::vector<std::string> ResultColumns(bool forecastColumns);
+// The columns of the results, in order; `phases` adds the phase column.
+std::vector<std::string> ResultColumns(bool forecastColumns, bool phases = false);
 
 }  // namespace declfit::batch

@@ -124,14 +124,23 @@ TableRows::TableRows(std::FILE* file, std::string name, const TableLayout& layou
     return false;
   };
   const std::string& time = layout.date.empty() ? layout.time : layout.date;
-  const std::string& amount = layout.rate.empty() ? layout.volume : layout.rate;
+  const std::string& amount = !layout.phases.empty() ? layout.phases[0].column
+                              : layout.rate.empty()   ? layout.volume
+                                                      : layout.rate;
   const std::string& onTime = layout.onDays.empty() ? layout.onHours : layout.onDays;
   amount_.name = &amount;
   onTime_.name = &onTime;
-  if (find(layout.well, wellColumn_) && find(time, timeColumn_) &&
-      find(amount, amount_.index) && find(onTime, onTime_.index)) {
-    failed_ = false;
+  if (!find(layout.well, wellColumn_) || !find(time, timeColumn_) ||
+      !find(amount, amount_.index) || !find(onTime, onTime_.index)) {
+    return;
   }
+  for (std::size_t k = 1; k < layout.phases.size(); ++k) {
+    NumberColumn& column = phaseColumns_.emplace_back();
+    column.name = &layout.phases[k].column;
+    if (!find(*column.name, column.index)) return;
+  }
+  phaseValues_.resize(phaseColumns_.size());
+  failed_ = false;
 }
 
 TableStatus TableRows::NextRecord(std::string& error) {
@@ -204,6 +213,9 @@ std::optional<std::string> TableRows::ReadRow(std::string_view& wellId, WellRows
   }
   row.amount = Number(amount_, fields[amount_.index]);
   row.onTime = onTime_.index < 0 ? kNaN : Number(onTime_, fields[onTime_.index]);
+  for (std::size_t k = 0; k < phaseColumns_.size(); ++k) {
+    phaseValues_[k] = Number(phaseColumns_[k], fields[phaseColumns_[k].index]);
+  }
   return std::nullopt;
 }
 
@@ -226,6 +238,10 @@ TableRows::Status TableRows::Next(std::string_view& wellId, std::int64_t& line,
         error = DecimalCommaError(*column, true);
         if (!error.empty()) return Status::kError;
       }
+      for (const NumberColumn& column : phaseColumns_) {
+        error = DecimalCommaError(column, true);
+        if (!error.empty()) return Status::kError;
+      }
       failed_ = false;
       return Status::kEnd;
     }
@@ -241,6 +257,10 @@ TableRows::Status TableRows::Next(std::string_view& wellId, std::int64_t& line,
     }
     for (const NumberColumn* column : {&amount_, &onTime_}) {
       error = DecimalCommaError(*column, false);
+      if (!error.empty()) return Status::kError;
+    }
+    for (const NumberColumn& column : phaseColumns_) {
+      error = DecimalCommaError(column, false);
       if (!error.empty()) return Status::kError;
     }
     ++rows_;
@@ -275,7 +295,17 @@ int PeriodDays(int first, int months) {
 
 }  // namespace
 
-bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::string& error) {
+void WellRows::Add(const Row& row, const std::vector<double>& morePhases) {
+  phaseAmounts.insert(phaseAmounts.end(), morePhases.begin(), morePhases.end());
+  rows.push_back(row);
+}
+
+namespace {
+
+// FinishWell of one amount column; `phase` names it in messages when not
+// empty.
+bool FinishOne(WellRows&& rows, const TableLayout& layout, std::string_view phase, Well& well,
+               std::string& error) {
   well = Well{};
   well.id = std::move(rows.id);
   well.origin = std::move(rows.origin);
@@ -285,7 +315,8 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
   if (!std::is_sorted(r.begin(), r.end(), earlier)) std::stable_sort(r.begin(), r.end(), earlier);
   well.counts.rows = static_cast<std::int64_t>(r.size());
   const auto fail = [&](const std::string& why) {
-    error = well.origin + ": well " + Quote(well.id) + ": " + why;
+    error = well.origin + ": well " + Quote(well.id) + ": " +
+            (phase.empty() ? std::string() : "phase " + std::string(phase) + ": ") + why;
     return false;
   };
   // A row's time for a message: its date, and its time of day if it has one.
@@ -402,6 +433,37 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
   return true;
 }
 
+}  // namespace
+
+bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::string& error) {
+  if (layout.phases.empty()) return FinishOne(std::move(rows), layout, {}, well, error);
+  // Each phase as a table of its one amount column would be.
+  const std::size_t more = layout.phases.size() - 1;
+  const auto phaseLayout = [&](std::size_t k) {
+    TableLayout one = layout;
+    one.phases.clear();
+    (layout.phaseRates ? one.rate : one.volume) = layout.phases[k].column;
+    return one;
+  };
+  std::vector<Well> others(more);
+  for (std::size_t k = 1; k <= more; ++k) {
+    // The rows are still in the order read, that of phaseAmounts; each
+    // phase is sorted on its own.
+    WellRows phaseRows{rows.id, rows.origin, rows.rows, {}};
+    for (std::size_t i = 0; i < phaseRows.rows.size(); ++i) {
+      phaseRows.rows[i].amount = rows.phaseAmounts[i * more + k - 1];
+    }
+    if (!FinishOne(std::move(phaseRows), phaseLayout(k), layout.phases[k].name, others[k - 1], error)) {
+      return false;
+    }
+    others[k - 1].phase = layout.phases[k].name;
+  }
+  if (!FinishOne(std::move(rows), phaseLayout(0), layout.phases[0].name, well, error)) return false;
+  well.phase = layout.phases[0].name;
+  well.phases = std::move(others);
+  return true;
+}
+
 bool TableCollector::Read(std::FILE* file, const std::string& name, std::string& error) {
   TableRows table(file, name, layout_, error);
   std::string_view id;
@@ -429,7 +491,7 @@ bool TableCollector::Read(std::FILE* file, const std::string& name, std::string&
       }
       last_ = it->second;
     }
-    wells_[last_].rows.push_back(row);
+    wells_[last_].Add(row, table.phaseValues());
   }
 }
 
@@ -487,7 +549,7 @@ GroupedTableWells::Status GroupedTableWells::Next(Well& well, std::string& error
       return FinishWell(std::move(current_), layout_, well, error) ? Status::kWell : Status::kError;
     }
     if (haveCurrent_ && id == current_.id) {
-      current_.rows.push_back(row);
+      current_.Add(row, table_->phaseValues());
       continue;
     }
     // A row of another well: the current one is complete.
@@ -501,7 +563,7 @@ GroupedTableWells::Status GroupedTableWells::Next(Well& well, std::string& error
     WellRows next;
     next.id = std::string(id);
     next.origin = where;
-    next.rows.push_back(row);
+    next.Add(row, table_->phaseValues());
     const bool finished = haveCurrent_;
     WellRows previous = std::exchange(current_, std::move(next));
     haveCurrent_ = true;

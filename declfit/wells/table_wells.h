@@ -36,6 +36,16 @@ struct TableLayout {
   bool decimalComma = false;  // numbers as ParseTableNumber reads them with a decimal comma
   Duplicates duplicates = Duplicates::kSum;
   bool skipBadRows = false;   // rows that cannot be read are skipped and counted
+  // Phases read from one table (oil, gas and water of each row), instead of
+  // one rate or volume column: each phase's column is read as `volume` (or
+  // `rate`, with phaseRates) would be, and each becomes a Well of its own
+  // (Well::phases). Empty: one amount column, rate or volume.
+  struct PhaseColumn {
+    std::string name;
+    std::string column;
+  };
+  std::vector<PhaseColumn> phases;
+  bool phaseRates = false;
 };
 
 // The rows of the tables that could not be read and were skipped: how many,
@@ -60,6 +70,12 @@ struct WellRows {
   std::string id;
   std::string origin;  // "FILE:LINE" of the first row
   std::vector<Row> rows;
+  // With phases: the amounts of the phases after the first (a row's amount
+  // is the first's), phases - 1 per row, in the order of rows as read.
+  std::vector<double> phaseAmounts;
+
+  // Appends a row and the amounts of its further phases (TableRows::phaseValues).
+  void Add(const Row& row, const std::vector<double>& morePhases);
 };
 
 // The rows of one table, one at a time: the header is read when the table is
@@ -83,6 +99,9 @@ class TableRows {
 
   const std::string& name() const { return name_; }
   const BadRows& badRows() const { return badRows_; }
+  // With phases: the amounts of the phases after the first, of the row that
+  // Next gave last (NaN when missing).
+  const std::vector<double>& phaseValues() const { return phaseValues_; }
 
  private:
   // What a number column held, for the decimal-comma check.
@@ -113,6 +132,8 @@ class TableRows {
   std::size_t headerFields_ = 0;
   int wellColumn_ = -1, timeColumn_ = -1;
   NumberColumn amount_, onTime_;
+  std::vector<NumberColumn> phaseColumns_;  // the phases after the first
+  std::vector<double> phaseValues_;
   std::int64_t rows_ = 0;  // rows delivered
   std::int64_t headerLine_ = 0;
   BadRows badRows_;
@@ -135,6 +156,8 @@ class TableRows {
 // when the periods of two rows would overlap (a monthly well with months
 // left out can have the median spacing of a quarter).
 // A well of one date has no spacing: a day, or a month without day.
+// With phases, each phase is finished so from its own amounts; the first
+// becomes `well` and the others its Well::phases.
 bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::string& error);
 
 // Every well of a set of tables, in the order of first appearance; rows of a

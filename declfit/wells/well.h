@@ -35,6 +35,12 @@ struct Well {
   // otherwise.
   std::vector<double> volume;
   ReadCounts counts;
+  // With phases (TableLayout::phases): the name of this phase, the first
+  // one given, and the well's further phases in the order given, each a
+  // Well of the same identifier, dates and rows with its own points and
+  // counts. Empty without phases.
+  std::string phase;
+  std::vector<Well> phases;
 };
 
 }  // namespace declfit::wells

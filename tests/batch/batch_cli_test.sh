@@ -32,6 +32,10 @@
 #                   a footer row is an error, or skipped and told on
 #                   standard error with --bad-rows skip; a second zone's rows
 #                   of each month are added and counted, the fits unchanged
+#   phases          a three-phase table: -j 1, 2 and 3, --grouped and the
+#                   shards give the same rows, one per well and phase in
+#                   the order of wells and of --phase; the forecast file's
+#                   rows carry the phase
 #   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
 #                   writes the rows of the whole run
 set -u
@@ -55,7 +59,42 @@ many_wells() {
     examples/production.csv
 }
 
+# The three-phase example 20 times over, as wells TPk-...
+many_phase_wells() {
+  awk -F, 'NR == 1 { print; next } { rows[NR] = $0 }
+    END { for (k = 1; k <= 20; k++) for (i = 2; i <= NR; i++) { r = rows[i]; sub(/^TP-/, "TP" k "-", r); print r } }' \
+    examples/three_phase.csv
+}
+phases=(--well well --date date --phase oil=oil_bbl --phase gas=gas_mcf --phase water=water_bbl --quiet)
+
 case $check in
+  phases)
+    many_phase_wells > "$work/many.csv"
+    for j in 1 2 3; do
+      "$batch" -j "$j" "${phases[@]}" "$work/many.csv" > "$work/j$j.csv" || fail "-j $j: status $?"
+    done
+    [ "$(wc -l < "$work/j1.csv")" = 301 ] || fail "$(wc -l < "$work/j1.csv") lines, expected 301"
+    cmp "$work/j1.csv" "$work/j2.csv" || fail "-j 1 and -j 2 differ"
+    cmp "$work/j1.csv" "$work/j3.csv" || fail "-j 1 and -j 3 differ"
+    "$batch" --grouped -j 2 "${phases[@]}" "$work/many.csv" > "$work/grouped.csv" || fail "--grouped: status $?"
+    cmp "$work/j1.csv" "$work/grouped.csv" || fail "--grouped differs"
+    # Wells in input order, each with its phases in the order given.
+    expected=$(awk -F, 'NR > 1 && $1 != last { last = $1; print $1 ",oil"; print $1 ",gas"; print $1 ",water" }' "$work/many.csv")
+    actual=$(awk -F, 'NR > 1 { print $1 "," $NF }' "$work/j1.csv")
+    [ "$expected" = "$actual" ] || fail "rows are not one per well and phase in order"
+    tail -n +2 "$work/j1.csv" | sort > "$work/whole"
+    for k in 1 2 3; do
+      "$batch" --shard "$k/3" "${phases[@]}" "$work/many.csv" > "$work/shard$k.csv" || fail "shard $k: status $?"
+    done
+    tail -q -n +2 "$work"/shard?.csv | sort > "$work/union"
+    cmp "$work/whole" "$work/union" || fail "the shards together are not the whole run"
+    "$batch" "${phases[@]}" --limit 5 --forecast-file "$work/fc.csv" examples/three_phase.csv > /dev/null ||
+      fail "forecast file: status $?"
+    [ "$(head -n 1 "$work/fc.csv")" = "well,model,date,t,rate,volume,cumulative,phase" ] ||
+      fail "forecast header: $(head -n 1 "$work/fc.csv")"
+    [ "$(awk -F, 'NR > 1 { print $NF }' "$work/fc.csv" | sort -u | tr '\n' ' ')" = "gas oil water " ] ||
+      fail "the forecast rows do not carry the phases"
+    ;;
   golden/*)
     name=${check#golden/}
     mapfile -t args < "$here/golden/$name.args"

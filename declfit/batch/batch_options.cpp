@@ -42,6 +42,9 @@ Preparation:
   --time-unit U          years (default), months or days
   --min-points N         skip wells with fewer points to fit (default 5)
 Fit:
+  --overrides FILE       per-well start_date, end_date, model, b_max, b, di,
+                         dmin, limit, loss, exclude: a CSV keyed by the well
+                         column, which wins over the command line
   --model M              exponential, hyperbolic, harmonic (exp, hyp, har),
                          all, or best by AICc (default)
   --b-max B              upper bound of b (default 2)
@@ -197,6 +200,7 @@ struct Parser : OptionParser {
       return o.forecast.dmin.has_value();
     }
     if (name == "forecast-file") return Column(name, value, o.forecast.forecastFile);
+    if (name == "overrides") return Column(name, value, o.overrides);
     if (name == "plot-dir") return Column(name, value, o.forecast.plotDir);
     if (name == "output") return Column(name, value, o.output);
     if (name == "format") {
@@ -239,7 +243,7 @@ struct Parser : OptionParser {
       if (!t.date.empty() || !t.time.empty() || !t.rate.empty() || !t.volume.empty() ||
           !t.onDays.empty() || !t.onHours.empty() || t.dateFormat || o.grouped ||
           t.decimalComma || t.duplicates != defaults.duplicates || t.skipBadRows ||
-          !t.phases.empty() || t.phaseRates) {
+          !t.phases.empty() || t.phaseRates || !o.overrides.empty()) {
         return Fail("the table options need --well COL (without it, each file is a two-column well)");
       }
       return true;
@@ -349,7 +353,8 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
       {"horizon"},               {"dmin"},                     {"dmin-effective"},
       {"forecast-file"},         {"plot-dir"},                 {"output", 'o'},
       {"format"},                {"jobs", 'j'},                {"quiet", 0, false},
-      {"shard"},                 {"phase"},                    {"phase-amount"}};
+      {"shard"},                 {"phase"},                    {"phase-amount"},
+      {"overrides"}};
   OptionReader reader(argc, argv, kOptions);
   result.action = ReadCommandLine(
       reader,

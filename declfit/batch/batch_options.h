@@ -45,6 +45,7 @@ struct BatchOptions {
   int shard = 0;       // 1 to shards; 0 with shards 0: no sharding
   int shards = 0;
   ForecastOptions forecast;
+  std::string overrides;  // the per-well overrides file; empty: none
 };
 
 // What the command line asks for.

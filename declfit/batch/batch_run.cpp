@@ -17,6 +17,8 @@
 #include "declfit/batch/program_files.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/batch/well_report.h"
+#include "declfit/batch/well_settings.h"
+#include "declfit/wells/overrides.h"
 #include "declfit/parallel/worker_team.h"
 #include "declfit/wells/data_file_well.h"
 #include "declfit/wells/table_wells.h"
@@ -262,6 +264,12 @@ bool ReportKept(const BatchOptions& o, const WellReporter& reporter, int threads
   return true;
 }
 
+// The overrides file of --overrides.
+bool ReadOverrides(const BatchOptions& o, wells::OverrideTable& overrides, std::string& error) {
+  const FilePtr file = OpenInput(o.overrides, error);
+  return file && overrides.Read(file.get(), InputName(o.overrides), o.layout, OverrideNameChecks(), error);
+}
+
 }  // namespace
 
 int RunBatch(const BatchOptions& o) {
@@ -270,7 +278,18 @@ int RunBatch(const BatchOptions& o) {
     Complain(error);
     return kBatchError;
   }
-  const WellReporter reporter(o);
+  std::optional<wells::OverrideTable> overrides;
+  if (!o.overrides.empty() && !ReadOverrides(o, overrides.emplace(), error)) {
+    Complain(error);
+    return kBatchError;
+  }
+  const WellReporter reporter(o, overrides ? &*overrides : nullptr);
+  // A well of the overrides that the input does not hold (in this shard) is
+  // an error: its name is likely mistyped.
+  const auto unseenOverride = [&]() -> std::optional<std::string> {
+    if (!overrides) return std::nullopt;
+    return overrides->Unseen([&](std::string_view id) { return InShard(o, std::string(id)); });
+  };
   const int threads = o.threads > 0 ? o.threads : declfit::AvailableProcessors();
   const bool showProgress = !o.quiet && isatty(STDERR_FILENO) != 0;
 
@@ -279,6 +298,12 @@ int RunBatch(const BatchOptions& o) {
   if (!o.grouped && !ReportKept(o, reporter, threads, showProgress, kept, error)) {
     Complain(error);
     return kBatchError;
+  }
+  if (!o.grouped) {
+    if (const std::optional<std::string> unseen = unseenOverride()) {
+      Complain(*unseen);
+      return kBatchError;
+    }
   }
 
   // The results, then the forecast file, both opened before a byte is
@@ -317,6 +342,9 @@ int RunBatch(const BatchOptions& o) {
     if (!allOk) status = kBatchNotAllOk;
     if (stream.failed()) {
       Complain(stream.error());
+      status = kBatchError;
+    } else if (const std::optional<std::string> unseen = unseenOverride()) {
+      Complain(*unseen);
       status = kBatchError;
     }
   } else {

@@ -38,6 +38,8 @@ constexpr std::string_view kLaterColumns[] = {"n_duplicates"};
 // With phases only, so that a run without them keeps its bytes: the row's
 // phase.
 constexpr std::string_view kPhaseColumns[] = {"phase"};
+// With --overrides only: the overrides applied to the row's well.
+constexpr std::string_view kOverrideColumns[] = {"overrides"};
 
 template <typename Names>
 std::vector<std::string> Strings(const Names& names) {
@@ -91,7 +93,7 @@ double HistoryVolume(const wells::PreparedWell& p, double daysPerUnit) {
 
 }  // namespace
 
-std::vector<std::string> ResultColumns(bool forecastColumns, bool phases) {
+std::vector<std::string> ResultColumns(bool forecastColumns, bool phases, bool overrides) {
   std::vector<std::string> columns = Strings(kBaseColumns);
   if (forecastColumns) {
     for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
@@ -100,14 +102,19 @@ std::vector<std::string> ResultColumns(bool forecastColumns, bool phases) {
   if (phases) {
     for (const std::string_view c : kPhaseColumns) columns.emplace_back(c);
   }
+  if (overrides) {
+    for (const std::string_view c : kOverrideColumns) columns.emplace_back(c);
+  }
   return columns;
 }
 
-WellReporter::WellReporter(const BatchOptions& options)
+WellReporter::WellReporter(const BatchOptions& options, const wells::OverrideTable* overrides)
     : options_(options),
-      forecastColumns_(options.forecast.limit || options.forecast.horizon || options.forecast.dmin),
+      forecastColumns_(options.forecast.limit || options.forecast.horizon || options.forecast.dmin ||
+                       (overrides != nullptr && overrides->HasForecastOverrides())),
       phases_(!options.layout.phases.empty()),
-      rows_(options.format, ResultColumns(forecastColumns_, phases_)),
+      overrides_(overrides),
+      rows_(options.format, ResultColumns(forecastColumns_, phases_, overrides != nullptr)),
       forecast_(OutputFormat::kCsv, ForecastFileColumns(phases_)) {}
 
 namespace {
@@ -161,8 +168,9 @@ double LastProductionTime(const wells::Well& well) { return well.time[LastProduc
 
 ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::PreparedWell& p,
                                       const robust::FitResult& fit, std::string_view model,
-                                      std::string& reason, WellReport& report) const {
-  const ForecastOptions& fo = options_.forecast;
+                                      const WellSettings& settings, std::string& reason,
+                                      WellReport& report) const {
+  const ForecastOptions& fo = settings.forecast;
   const ForecastUnits units = UnitsOf(options_.prepare.unit);
   ForecastValues fv;
   fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit.a, units.yearInUnits);
@@ -210,7 +218,7 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
   if (!fo.plotDir.empty()) {
     // With phases, the phase tells the plots of one well apart.
     std::string suffix = well.phase;
-    if (options_.model == robust::ModelChoice::kAll) {
+    if (settings.model == robust::ModelChoice::kAll) {
       if (!suffix.empty()) suffix += '-';
       suffix += model;
     }
@@ -232,11 +240,12 @@ WellReport WellReporter::Report(const wells::Well& well) const {
 }
 
 void WellReporter::ReportPhase(const wells::Well& well, WellReport& report) const {
-  const wells::PreparedWell p = wells::PrepareWell(well, options_.prepare);
+  const WellSettings settings = SettingsOf(options_, overrides_ ? overrides_->Find(well.id) : nullptr);
+  const wells::PreparedWell p = wells::PrepareWell(well, settings.prepare);
   std::vector<robust::FitResult> fits;
-  if (!p.skipped) fits = robust::FitWell(options_.model, p.t, p.q, options_.fit);
+  if (!p.skipped) fits = robust::FitWell(settings.model, p.t, p.q, settings.fit);
   const std::size_t rowCount =
-      p.skipped ? (options_.model == robust::ModelChoice::kAll ? 3 : 1) : fits.size();
+      p.skipped ? (settings.model == robust::ModelChoice::kAll ? 3 : 1) : fits.size();
   const bool anyPoint = !p.t.empty();
   const std::string firstText = anyPoint ? TimeText(well, p.firstTime) : std::string();
   const std::string lastText = anyPoint ? TimeText(well, p.lastTime) : std::string();
@@ -245,10 +254,10 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report) cons
     const robust::FitResult* fit = p.skipped ? nullptr : &fits[i];
     const bool ok = fit != nullptr && fit->status == robust::FitStatus::kOk;
     report.allOk = report.allOk && ok;
-    const std::string_view model = RowModel(options_.model, fit, i);
+    const std::string_view model = RowModel(settings.model, fit, i);
     std::string reason = p.skipped ? *p.skipped : fit->reason;
     ForecastValues fv;
-    if (forecastColumns_ && ok) fv = Forecast(well, p, *fit, model, reason, report);
+    if (forecastColumns_ && ok) fv = Forecast(well, p, *fit, model, settings, reason, report);
 
     using C = Cell;
     const double nan = kNaN;
@@ -273,7 +282,7 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report) cons
         C::Number(fit ? fit->seB : nan),
         fit && fit->bBound != robust::BoundHit::kNone ? C::Text(BoundName(fit->bBound)) : C::Empty(),
         C::Text(wells::TimeUnitName(options_.prepare.unit)),
-        C::Text(robust::LossName(options_.fit.loss)),
+        C::Text(robust::LossName(settings.fit.loss)),
         C::Integer(well.counts.rows),
         C::Integer(well.counts.missing),
         C::Integer(well.counts.shutIn),
@@ -289,6 +298,7 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report) cons
     }
     cells.push_back(C::Integer(well.counts.duplicates));
     if (phases_) cells.push_back(C::Text(well.phase));
+    if (overrides_ != nullptr) cells.push_back(C::Text(settings.applied));
     rows_.AppendRow(report.rows, cells);
   }
 }

@@ -10,6 +10,7 @@
 
 #include "declfit/batch/batch_options.h"
 #include "declfit/batch/row_writer.h"
+#include "declfit/batch/well_settings.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/well.h"
@@ -54,7 +55,8 @@ struct WellReport {
 
 class WellReporter {
  public:
-  explicit WellReporter(const BatchOptions& options);
+  // `overrides`, when not null, must outlive the reporter.
+  explicit WellReporter(const BatchOptions& options, const wells::OverrideTable* overrides = nullptr);
 
   // The header of the results (CSV), and of the forecast file.
   std::string Header() const { return rows_.Header(); }
@@ -71,17 +73,19 @@ class WellReporter {
   // The forecast of one fitted row: its columns, its rows of the forecast
   // file and its plot when asked; notes go to `reason` and the plot note.
   ForecastValues Forecast(const wells::Well& well, const wells::PreparedWell& p,
-                          const robust::FitResult& fit, std::string_view model,
+                          const robust::FitResult& fit, std::string_view model, const WellSettings& settings,
                           std::string& reason, WellReport& report) const;
 
   const BatchOptions& options_;
   bool forecastColumns_;
   bool phases_;  // a phase column, in the results and the forecast file
+  const wells::OverrideTable* overrides_;  // null: none; an overrides column
   RowWriter rows_;
   RowWriter forecast_;
 };
 
-// The columns of the results, in order; `phases` adds the phase column.
-std::vector<std::string> ResultColumns(bool forecastColumns, bool phases = false);
+// The columns of the results, in order; `phases` adds the phase column,
+// `overrides` the overrides column.
+std::vector<std::string> ResultColumns(bool forecastColumns, bool phases = false, bool overrides = false);
 
 }  // namespace declfit::batch

@@ -278,29 +278,31 @@ void FillStatistics(FitResult& r, std::span<const double> q) {
   r.aicc = n > k + 1 ? n * std::log(r.sse / n) + 2.0 * k + 2.0 * k * (k + 1) / (n - k - 1) : kNaN;
 }
 
-// The standard errors of the coefficients of `free` (blocks of `problem` in
-// the order q0, a, b) from their covariance, scaled by s^2 = sse / (n - k),
-// k their number, and back to the units of q and t. Left NaN where the
-// covariance does not exist.
-void FillStandardErrors(FitResult& r, ceres::Problem& problem, std::span<double* const> free,
+// The standard errors of the free coefficients (blocks of `problem` in the
+// order q0, a, b; nullptr for one held, on a bound or not in the model) from
+// their covariance, scaled by s^2 = sse / (n - k), k their number, and back
+// to the units of q and t. Left NaN where the covariance does not exist.
+void FillStandardErrors(FitResult& r, ceres::Problem& problem, const std::array<double*, 3>& free,
                         double scaledSse, std::size_t n, const ScaledWell& w) {
   r.seQ0 = r.seA = r.seB = kNaN;
-  if (n <= free.size()) return;
+  std::vector<std::pair<const double*, const double*>> pairs;
+  for (const double* block : free) {
+    if (block != nullptr) pairs.emplace_back(block, block);
+  }
+  if (n <= pairs.size()) return;
   ceres::Covariance::Options options;
   options.algorithm_type = ceres::DENSE_SVD;
   options.num_threads = 1;
   ceres::Covariance covariance(options);
-  std::vector<std::pair<const double*, const double*>> pairs;
-  for (const double* block : free) pairs.emplace_back(block, block);
   if (!covariance.Compute(pairs, &problem)) return;
-  const double s2 = scaledSse / static_cast<double>(n - free.size());
+  const double s2 = scaledSse / static_cast<double>(n - pairs.size());
   std::array<double, 3> variance{kNaN, kNaN, kNaN};
   for (std::size_t i = 0; i < free.size(); ++i) {
-    covariance.GetCovarianceBlock(free[i], free[i], &variance[i]);
+    if (free[i] != nullptr) covariance.GetCovarianceBlock(free[i], free[i], &variance[i]);
   }
   r.seQ0 = std::sqrt(variance[0] * s2) * w.qPeak;
   r.seA = std::sqrt(variance[1] * s2) * w.tSpan;
-  if (free.size() == 3) r.seB = std::sqrt(variance[2] * s2);
+  r.seB = std::sqrt(variance[2] * s2);
 }
 
 }  // namespace
@@ -344,13 +346,20 @@ std::optional<Loss> LossFromName(std::string_view name) {
 
 FitResult FitModel(Model model, std::span<const double> t, std::span<const double> q,
                    const FitOptions& options) {
-  const int k = model == Model::kHyperbolic ? 3 : 2;
+  // Held coefficients are not fitted; b is held only on the hyperbolic curve.
+  const bool holdB = model == Model::kHyperbolic && options.heldB.has_value();
+  const bool holdA = options.heldA.has_value();
+  const int k = (model == Model::kHyperbolic ? 3 : 2) - (holdB ? 1 : 0) - (holdA ? 1 : 0);
   const std::size_t n = t.size();
   if (n < static_cast<std::size_t>(k)) {
     return Failed(model, "fewer points than coefficients");
   }
   const ScaledWell w = Scale(t, q);
   Start start = FindStart(model, StartPoints(w), options.bMax);
+  if (holdA || holdB) {
+    start = Complete(model, StartPoints(w), holdA ? *options.heldA / w.tSpan : start.a,
+                     holdB ? *options.heldB : start.b);
+  }
 
   // The problem: one residual block for all points under the linear loss,
   // one block per point under a robust loss, which acts on each block's
@@ -360,6 +369,7 @@ FitResult FitModel(Model model, std::span<const double> t, std::span<const doubl
   problemOptions.loss_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
   ceres::Problem problem(problemOptions);
   double q0 = start.q0, a = start.a, b = model == Model::kHarmonic ? 1.0 : start.b;
+  if (holdA) a = *options.heldA / w.tSpan;  // unclamped: the value fitted with is the one held
   std::vector<double*> blocks{&q0, &a};
   if (model == Model::kHyperbolic) blocks.push_back(&b);
   const std::unique_ptr<ceres::LossFunction> loss = MakeLoss(options.loss, options.lossScale);
@@ -374,9 +384,14 @@ FitResult FitModel(Model model, std::span<const double> t, std::span<const doubl
   problem.SetParameterLowerBound(&q0, 0, kMinScaledQ0);
   problem.SetParameterLowerBound(&a, 0, kMinScaledA);
   problem.SetParameterUpperBound(&a, 0, kMaxScaledA);
-  if (model == Model::kHyperbolic) {
+  if (model == Model::kHyperbolic && !holdB) {
     problem.SetParameterLowerBound(&b, 0, 0.0);
     problem.SetParameterUpperBound(&b, 0, options.bMax);
+  }
+  if (holdB) problem.SetParameterBlockConstant(&b);
+  if (holdA) {
+    // Held exactly: the scaled value would round, a / tSpan * tSpan != a.
+    problem.SetParameterBlockConstant(&a);
   }
 
   ceres::Solver::Options solverOptions;
@@ -399,7 +414,7 @@ FitResult FitModel(Model model, std::span<const double> t, std::span<const doubl
   // A step projected onto a bound of b can end the search before q0 and a
   // have settled; with b held on that bound they are solved again.
   BoundHit bBound = BoundHit::kNone;
-  if (model == Model::kHyperbolic && summary.termination_type == ceres::CONVERGENCE) {
+  if (model == Model::kHyperbolic && !holdB && summary.termination_type == ceres::CONVERGENCE) {
     if (b <= 0.0) bBound = BoundHit::kLower;
     if (b >= options.bMax) bBound = BoundHit::kUpper;
     if (bBound != BoundHit::kNone) {
@@ -415,7 +430,7 @@ FitResult FitModel(Model model, std::span<const double> t, std::span<const doubl
   r.iterations = iterations;
   r.bBound = bBound;
   r.q0 = q0 * w.qPeak;
-  r.a = a * w.tSpan;
+  r.a = holdA ? *options.heldA : a * w.tSpan;
   r.b = b;
   const double scaledSse = SumOfSquares(model, w, q0, a, b);
   r.sse = scaledSse * w.qPeak * w.qPeak;
@@ -432,12 +447,12 @@ FitResult FitModel(Model model, std::span<const double> t, std::span<const doubl
     r.reason = "the fit ended on values that are not finite";
     return r;
   }
-  if (q0 <= kMinScaledQ0 || a <= kMinScaledA) {
+  if (q0 <= kMinScaledQ0 || (!holdA && a <= kMinScaledA)) {
     r.status = FitStatus::kFailed;
     r.reason = "q0 or a ran to zero: the points define no decline of this curve";
     return r;
   }
-  if (a >= kMaxScaledA) {
+  if (!holdA && a >= kMaxScaledA) {
     r.status = FitStatus::kFailed;
     r.reason = "a ran to infinity: the rates do not decline";
     return r;
@@ -446,9 +461,10 @@ FitResult FitModel(Model model, std::span<const double> t, std::span<const doubl
   if (bBound == BoundHit::kLower) r.reason = "b on its lower bound 0";
   if (bBound == BoundHit::kUpper) r.reason = "b on its upper bound";
 
-  // A b held on its bound has no standard error, and its block is constant.
-  const int free = k - (bBound != BoundHit::kNone ? 1 : 0);
-  FillStandardErrors(r, problem, std::span(blocks).first(free), scaledSse, n, w);
+  // A b held (given or on its bound) has no standard error, and its block is
+  // constant; so has a held a.
+  const bool bFree = model == Model::kHyperbolic && !holdB && bBound == BoundHit::kNone;
+  FillStandardErrors(r, problem, {&q0, holdA ? nullptr : &a, bFree ? &b : nullptr}, scaledSse, n, w);
   return r;
 }
 

@@ -47,6 +47,12 @@ struct FitOptions {
   // wells of every size). Unused by the linear loss.
   double lossScale = 0.05;
   int maxIterations = 200;  // solver iterations for each start
+  // Coefficients held at a value instead of fitted: b (of the hyperbolic
+  // curve only; any b >= 0) and a, in the unit of t (a = 1 / the initial
+  // nominal decline). A held coefficient has no standard error, does not
+  // count in k (AICc) and is never on a bound.
+  std::optional<double> heldB;
+  std::optional<double> heldA;
 };
 
 enum class FitStatus { kOk, kFailed };
@@ -71,7 +77,7 @@ struct FitResult {
   double seQ0 = 0.0, seA = 0.0, seB = 0.0;  // from (J^T J)^-1 * sse / (n - k)
   BoundHit bBound = BoundHit::kNone;
   int iterations = 0;  // solver iterations, over every start tried
-  int fittedCoefficients = 0;  // k: 2, or 3 for the hyperbolic curve
+  int fittedCoefficients = 0;  // k: 2, or 3 for the hyperbolic curve, less those held
 };
 
 // Fits one model to the n points (t[i], q[i]). Requires t.size() == q.size().

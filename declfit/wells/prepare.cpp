@@ -1,6 +1,8 @@
 #include "declfit/wells/prepare.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace declfit::wells {
@@ -41,7 +43,18 @@ PreparedWell PrepareWell(const Well& well, const PrepareOptions& options) {
   PreparedWell p;
   std::vector<std::size_t> kept;
   kept.reserve(well.rate.size());
+  const auto excluded = [&](double time) {
+    const double day = well.hasDates ? std::floor(time) : time;
+    return std::find(options.excludedTimes.begin(), options.excludedTimes.end(), day) !=
+           options.excludedTimes.end();
+  };
   for (std::size_t i = 0; i < well.rate.size(); ++i) {
+    const double time = well.time[i];
+    if ((options.fromTime && time < *options.fromTime) || (options.toTime && (well.hasDates ? std::floor(time) : time) > *options.toTime) ||
+        (!options.excludedTimes.empty() && excluded(time))) {
+      ++p.outsideWindow;
+      continue;
+    }
     if (well.rate[i] > 0.0 || options.keepNonpositive) {
       kept.push_back(i);
     } else {

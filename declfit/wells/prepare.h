@@ -27,6 +27,12 @@ struct PrepareOptions {
   bool allPoints = false;        // fit from the first point, not from the peak
   TimeUnit unit = TimeUnit::kYears;
   int minPoints = 5;             // fewer fitted points: the well is skipped
+  // A window of times (as read: day numbers with dates) outside which no
+  // point is fitted, and days (or plain times) whose points are not fitted;
+  // set per well by overrides.
+  std::optional<double> fromTime;
+  std::optional<double> toTime;
+  std::vector<double> excludedTimes;
 };
 
 struct PreparedWell {
@@ -39,12 +45,16 @@ struct PreparedWell {
   double lastTime = 0.0;
   std::int64_t nonpositive = 0;  // points dropped for a rate <= 0
   std::int64_t beforePeak = 0;   // points before the peak, not fitted
+  std::int64_t outsideWindow = 0;  // points before fromTime, after toTime or excluded
   // Set when the well has too few points to fit; says why. The points that
   // there are stay above.
   std::optional<std::string> skipped;
 };
 
-// Drops the rates that are not positive (unless kept), starts at the peak
+// Drops the points outside the window or excluded (an excluded day number
+// matches the points of that day, whatever their time of day; a plain time
+// matches its equal), then the rates that are not positive (unless kept),
+// starts at the peak
 // (the first point of the largest rate; unless allPoints), and scales time.
 // Dates are days apart and become the unit through DaysPerUnit; plain times
 // are already in the unit and are only shifted.

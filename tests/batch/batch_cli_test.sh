@@ -36,6 +36,12 @@
 #                   shards give the same rows, one per well and phase in
 #                   the order of wells and of --phase; the forecast file's
 #                   rows carry the phase
+#   overrides       examples/overrides.csv: each row names the overrides of
+#                   its well and honours them (window, model, held b and
+#                   di, loss, limit); the same rows at -j 1 and 3 and across
+#                   shards; a well the input does not hold is an error
+#                   naming the file and line, also with --grouped, but not
+#                   when it belongs to another shard
 #   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
 #                   writes the rows of the whole run
 set -u
@@ -94,6 +100,40 @@ case $check in
       fail "forecast header: $(head -n 1 "$work/fc.csv")"
     [ "$(awk -F, 'NR > 1 { print $NF }' "$work/fc.csv" | sort -u | tr '\n' ' ')" = "gas oil water " ] ||
       fail "the forecast rows do not carry the phases"
+    ;;
+  overrides)
+    ov=(--overrides examples/overrides.csv --limit 5 --quiet)
+    "$batch" "${table[@]}" "${ov[@]}" examples/production.csv > "$work/o.csv"
+    [ $? = 3 ] || fail "status $?"
+    # The overrides column: the file's non-empty columns, in its order.
+    expected=$(awk -F, 'NR == 1 { for (i = 2; i <= NF; i++) name[i] = $i; next }
+      { s = ""; for (i = 2; i <= NF; i++) if ($i != "") s = s (s == "" ? "" : ";") name[i]; print $1 "," s }' \
+      examples/overrides.csv)
+    actual=$(awk -F, 'NR > 1 && $1 != "NS-06" { print $1 "," $NF }' "$work/o.csv")
+    [ "$expected" = "$actual" ] || fail "overrides column: $actual"
+    row() { grep "^$1," "$work/o.csv"; }
+    [[ $(row NS-01 | cut -d, -f6) > 2011-12-31 ]] || fail "NS-01 starts before its start_date"
+    [[ $(row NS-02 | cut -d, -f2,7) = exponential,2017-12-01 ]] || fail "NS-02: $(row NS-02 | cut -d, -f2,7)"
+    [ "$(row NS-03 | cut -d, -f10)" = 0.5 ] || fail "NS-03: b is not held"
+    [ "$(row NS-04 | cut -d, -f11,17,21)" = 0.4,,soft_l1 ] || fail "NS-04: di or loss: $(row NS-04 | cut -d, -f11,17,21)"
+    "$batch" "${table[@]}" "${ov[@]}" --limit 10 examples/production.csv | grep '^NS-05,' | cut -d, -f28- > "$work/n5a"
+    grep '^NS-05,' "$work/o.csv" | cut -d, -f28- > "$work/n5b"
+    cmp -s "$work/n5a" "$work/n5b" || fail "NS-05: its limit does not win over --limit"
+    "$batch" -j 3 "${table[@]}" "${ov[@]}" examples/production.csv | cmp -s - "$work/o.csv" || fail "-j 3 differs"
+    tail -n +2 "$work/o.csv" | sort > "$work/whole"
+    for k in 1 2 3; do
+      "$batch" --shard "$k/3" "${table[@]}" "${ov[@]}" examples/production.csv > "$work/s$k.csv" 2> "$work/err"
+      [ -s "$work/err" ] && fail "shard $k: $(cat "$work/err")"
+    done
+    tail -q -n +2 "$work"/s?.csv | sort | cmp -s - "$work/whole" || fail "the shards together are not the whole run"
+    printf 'well,b\nNS-01,0.5\nNS-99,0.5\n' > "$work/unknown.csv"
+    for grouped in "" --grouped; do
+      "$batch" $grouped "${table[@]}" --overrides "$work/unknown.csv" examples/production.csv > "$work/out" 2> "$work/err"
+      [ $? = 1 ] || fail "unknown well $grouped: status $?"
+      [ "$(cat "$work/err")" = "declfit-batch: $work/unknown.csv:3: well \"NS-99\" is not in the input" ] ||
+        fail "unknown well $grouped: $(cat "$work/err")"
+      [ -z "$grouped" ] && [ -s "$work/out" ] && fail "unknown well: rows written"
+    done
     ;;
   golden/*)
     name=${check#golden/}

@@ -59,6 +59,7 @@ declfit/batch/program_files.h
 declfit/batch/row_writer.h
 declfit/batch/well_plot.h
 declfit/batch/well_report.h
+declfit/batch/well_settings.h
 declfit/forecast/arps.h
 declfit/forecast/decline_rates.h
 declfit/forecast/forecast_error.h
@@ -71,6 +72,7 @@ declfit/regression/normal_equations.h
 declfit/robust/decline_fit.h
 declfit/wells/data_file_well.h
 declfit/wells/field_value.h
+declfit/wells/overrides.h
 declfit/wells/prepare.h
 declfit/wells/table_reader.h
 declfit/wells/table_wells.h

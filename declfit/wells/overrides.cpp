@@ -1,0 +1,218 @@
+#include "declfit/wells/overrides.h"
+
+#include <iterator>
+#include <utility>
+
+#include "declfit/app/white_space.h"
+#include "declfit/wells/field_value.h"
+#include "declfit/wells/table_reader.h"
+
+namespace declfit::wells {
+namespace {
+
+enum Column { kStart, kEnd, kModel, kBMax, kB, kDi, kDmin, kLimit, kLoss, kExclude, kColumns };
+static_assert(std::size(kOverrideColumns) == kColumns);
+
+}  // namespace
+
+std::string WellOverride::Applied() const {
+  const bool set[kColumns] = {startTime.has_value(), endTime.has_value(), !model.empty(),
+                              bMax.has_value(),      b.has_value(),       di.has_value(),
+                              dmin.has_value(),      limit.has_value(),   !loss.empty(),
+                              !excluded.empty()};
+  std::string applied;
+  for (int c = 0; c < kColumns; ++c) {
+    if (!set[c]) continue;
+    if (!applied.empty()) applied += ';';
+    applied += kOverrideColumns[c];
+  }
+  return applied;
+}
+
+bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLayout& layout,
+                         const OverrideNames& names, std::string& error) {
+  TableReader reader(file, layout.delimiter);
+  TableRecord record;
+  const auto where = [&](std::int64_t line) { return name + ":" + std::to_string(line) + ": "; };
+  const auto next = [&]() {
+    TableStatus status;
+    do {
+      status = reader.Next(record);
+    } while (status == TableStatus::kRecord && record.fields.size() == 1 &&
+             TrimWhiteSpace(record.fields[0].text).empty());
+    if (status == TableStatus::kError) error = name + ": " + reader.Error();
+    return status;
+  };
+  TableStatus status = next();
+  if (status == TableStatus::kError) return false;
+  if (status == TableStatus::kEnd) {
+    error = name + ": no header row: the overrides file is empty";
+    return false;
+  }
+  // The header: the well column, then any of kOverrideColumns once each.
+  int wellColumn = -1;
+  std::vector<int> columnOf;  // per field: its Column, or -1 for the well
+  for (const TableField& f : record.fields) {
+    const std::string_view text = TrimWhiteSpace(f.text);
+    int column = -2;
+    if (text == layout.well) {
+      column = -1;
+    } else {
+      for (int c = 0; c < kColumns; ++c) {
+        if (text == kOverrideColumns[c]) column = c;
+      }
+    }
+    if (column == -2) {
+      std::string known;
+      for (const std::string_view c : kOverrideColumns) {
+        if (!known.empty()) known += ", ";
+        known += c;
+      }
+      error = where(record.line) + "unknown column \"" + std::string(text) + "\"; an overrides file has the well column \"" +
+              layout.well + "\" and any of " + known;
+      return false;
+    }
+    for (std::size_t k = 0; k < columnOf.size(); ++k) {
+      if (columnOf[k] == column) {
+        error = where(record.line) + "the column \"" + std::string(text) + "\" appears twice";
+        return false;
+      }
+    }
+    if (column == -1) wellColumn = static_cast<int>(columnOf.size());
+    columnOf.push_back(column);
+  }
+  if (wellColumn < 0) {
+    error = where(record.line) + "no column \"" + layout.well + "\" (the well column)";
+    return false;
+  }
+
+  const DateFormat* const format = layout.dateFormat ? &*layout.dateFormat : nullptr;
+  const auto time = [&](std::string_view text) -> std::optional<double> {
+    if (layout.date.empty()) return ParseTableNumber({text, false}, layout.decimalComma);
+    const std::optional<CalendarDate> date = ParseDate(text, format);
+    if (!date) return std::nullopt;
+    return static_cast<double>(DaysSinceEpoch(*date));
+  };
+  const auto number = [&](const TableField& f) { return ParseTableNumber(f, layout.decimalComma); };
+  for (;;) {
+    status = next();
+    if (status == TableStatus::kError) return false;
+    if (status == TableStatus::kEnd) break;
+    const std::string at = where(record.line);
+    if (record.fields.size() != columnOf.size()) {
+      error = at + std::to_string(record.fields.size()) + " fields, but the header has " +
+              std::to_string(columnOf.size());
+      return false;
+    }
+    const std::string id(TrimWhiteSpace(record.fields[wellColumn].text));
+    if (id.empty()) {
+      error = at + "no well identifier";
+      return false;
+    }
+    WellOverride o;
+    o.where = name + ":" + std::to_string(record.line);
+    for (std::size_t k = 0; k < columnOf.size(); ++k) {
+      const int column = columnOf[k];
+      const TableField& field = record.fields[k];
+      const std::string_view text = TrimWhiteSpace(field.text);
+      if (column < 0 || text.empty()) continue;
+      const auto bad = [&](std::string_view what) {
+        error = at + "well \"" + id + "\": " + std::string(kOverrideColumns[column]) + " needs " +
+                std::string(what) + ", not \"" + std::string(text) + "\"";
+        return false;
+      };
+      const auto positive = [&](std::optional<double>& out) {
+        const std::optional<double> v = number(field);
+        if (!v || !(*v > 0.0)) return bad("a positive number");
+        out = v;
+        return true;
+      };
+      const char* const timeWhat = layout.date.empty() ? "a time" : "a date";
+      switch (column) {
+        case kStart:
+        case kEnd: {
+          const std::optional<double> t = time(text);
+          if (!t) return bad(timeWhat);
+          (column == kStart ? o.startTime : o.endTime) = t;
+          break;
+        }
+        case kExclude: {
+          for (std::string_view rest = text;;) {
+            const std::size_t semicolon = rest.find(';');
+            const std::string_view one = TrimWhiteSpace(rest.substr(0, semicolon));
+            const std::optional<double> t = one.empty() ? std::nullopt : time(one);
+            if (!t) return bad(layout.date.empty() ? "times separated by ';'" : "dates separated by ';'");
+            o.excluded.push_back(*t);
+            if (semicolon == std::string_view::npos) break;
+            rest.remove_prefix(semicolon + 1);
+          }
+          break;
+        }
+        case kModel:
+          if (!names.isModel(text)) return bad("exponential, hyperbolic, harmonic, exp, hyp, har, all or best");
+          o.model = text;
+          break;
+        case kLoss:
+          if (!names.isLoss(text)) return bad("linear, soft_l1, huber or cauchy");
+          o.loss = text;
+          break;
+        case kB: {
+          const std::optional<double> v = number(field);
+          if (!v || !(*v >= 0.0)) return bad("a number from 0");
+          o.b = v;
+          break;
+        }
+        case kBMax:
+          if (!positive(o.bMax)) return false;
+          break;
+        case kDi:
+          if (!positive(o.di)) return false;
+          break;
+        case kDmin:
+          if (!positive(o.dmin)) return false;
+          break;
+        case kLimit:
+          if (!positive(o.limit)) return false;
+          break;
+        default:
+          break;
+      }
+    }
+    if (o.b && !o.model.empty() && o.model != "hyperbolic" && o.model != "hyp") {
+      error = at + "well \"" + id + "\": b is held on the hyperbolic curve only, not with model " + o.model;
+      return false;
+    }
+    if (o.startTime && o.endTime && *o.endTime < *o.startTime) {
+      error = at + "well \"" + id + "\": end_date is before start_date";
+      return false;
+    }
+    const auto [it, added] = index_.try_emplace(id, overrides_.size());
+    if (!added) {
+      error = at + "well \"" + id + "\" is given twice (first at " + overrides_[it->second].where + ")";
+      return false;
+    }
+    forecastOverrides_ = forecastOverrides_ || o.dmin || o.limit;
+    ids_.push_back(id);
+    overrides_.push_back(std::move(o));
+  }
+  seen_ = std::make_unique<std::atomic<bool>[]>(overrides_.size());
+  return true;
+}
+
+const WellOverride* OverrideTable::Find(std::string_view id) const {
+  const auto it = index_.find(std::string(id));
+  if (it == index_.end()) return nullptr;
+  seen_[it->second].store(true, std::memory_order_relaxed);
+  return &overrides_[it->second];
+}
+
+std::optional<std::string> OverrideTable::Unseen(const std::function<bool(std::string_view)>& wanted) const {
+  for (std::size_t i = 0; i < overrides_.size(); ++i) {
+    if (!seen_[i].load(std::memory_order_relaxed) && wanted(ids_[i])) {
+      return overrides_[i].where + ": well \"" + ids_[i] + "\" is not in the input";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace declfit::wells

@@ -31,6 +31,10 @@ Tables:
                          of --rate or --volume; repeat for each phase: one
                          row per well and phase, in the order given
   --phase-amount A       the phases' columns hold volume (default) or rate
+  --ratio PHASE:PRIMARY  forecast PHASE as PRIMARY's forecast times the trend
+                         of their ratio (gas:oil, water:oil); repeatable
+  --ratio-model M        constant (default) or log-linear: ln ratio = c + k t
+  --ratio-max-growth G   the largest |k|, per year (default 0.5)
   --delimiter D          , (default), ';', tab, or any single character
   --decimal-comma        numbers like 1.198,5 or 1 198,5 (a decimal comma)
   --duplicates M         rows of one well and date: sum (default) or error
@@ -82,6 +86,7 @@ std::optional<long long> ParseInteger(std::string_view text) {
 
 struct Parser : OptionParser {
   BatchOptions& o;
+  bool ratioSettings = false;  // --ratio-model or --ratio-max-growth given
 
   bool Count(std::string_view name, std::string_view value, int& out) {
     const std::optional<long long> v = ParseInteger(value);
@@ -115,6 +120,30 @@ struct Parser : OptionParser {
       if (p.name == phase) return Fail("--phase " + std::string(phase) + " is given twice");
     }
     o.layout.phases.push_back({std::string(phase), std::string(value.substr(equals + 1))});
+    return true;
+  }
+
+  // --ratio PHASE:PRIMARY: two phases given with --phase, PHASE once, and a
+  // PRIMARY that is fitted, not itself forecast from a ratio.
+  bool CheckRatios() {
+    const auto isPhase = [&](const std::string& name) {
+      return std::any_of(o.layout.phases.begin(), o.layout.phases.end(),
+                         [&](const wells::TableLayout::PhaseColumn& p) { return p.name == name; });
+    };
+    for (std::size_t i = 0; i < o.ratios.size(); ++i) {
+      const BatchOptions::Ratio& r = o.ratios[i];
+      const std::string both = r.phase + ":" + r.primary;
+      if (!isPhase(r.phase) || !isPhase(r.primary)) {
+        return Fail("--ratio " + both + " needs two phases given with --phase");
+      }
+      if (r.phase == r.primary) return Fail("--ratio " + both + " names one phase twice");
+      for (std::size_t j = 0; j < o.ratios.size(); ++j) {
+        if (j < i && o.ratios[j].phase == r.phase) return Fail("--ratio: " + r.phase + " is given twice");
+        if (o.ratios[j].phase == r.primary) {
+          return Fail("--ratio " + both + ": " + r.primary + " is itself forecast from a ratio");
+        }
+      }
+    }
     return true;
   }
 
@@ -201,6 +230,23 @@ struct Parser : OptionParser {
     }
     if (name == "forecast-file") return Column(name, value, o.forecast.forecastFile);
     if (name == "overrides") return Column(name, value, o.overrides);
+    if (name == "ratio") {
+      const std::size_t colon = value.find(':');
+      if (colon == std::string_view::npos || colon == 0 || colon + 1 == value.size()) {
+        return Fail("--ratio needs PHASE:PRIMARY, not '" + std::string(value) + "'");
+      }
+      o.ratios.push_back({std::string(value.substr(0, colon)), std::string(value.substr(colon + 1))});
+      return true;
+    }
+    if (name == "ratio-model" || name == "ratio-max-growth") ratioSettings = true;
+    if (name == "ratio-model") {
+      if (value != "constant" && value != "log-linear") {
+        return Fail("--ratio-model needs constant or log-linear, not '" + std::string(value) + "'");
+      }
+      o.ratioModel = value == "constant" ? forecast::RatioModel::kConstant : forecast::RatioModel::kLogLinear;
+      return true;
+    }
+    if (name == "ratio-max-growth") return Number(name, value, o.ratioMaxGrowth, NumberSign::kNonNegative);
     if (name == "plot-dir") return Column(name, value, o.forecast.plotDir);
     if (name == "output") return Column(name, value, o.output);
     if (name == "format") {
@@ -243,7 +289,7 @@ struct Parser : OptionParser {
       if (!t.date.empty() || !t.time.empty() || !t.rate.empty() || !t.volume.empty() ||
           !t.onDays.empty() || !t.onHours.empty() || t.dateFormat || o.grouped ||
           t.decimalComma || t.duplicates != defaults.duplicates || t.skipBadRows ||
-          !t.phases.empty() || t.phaseRates || !o.overrides.empty()) {
+          !t.phases.empty() || t.phaseRates || !o.overrides.empty() || !o.ratios.empty()) {
         return Fail("the table options need --well COL (without it, each file is a two-column well)");
       }
       return true;
@@ -254,6 +300,8 @@ struct Parser : OptionParser {
       return Fail("--phase goes instead of --rate and --volume (--phase-amount says which the phases hold)");
     }
     if (!phases && t.phaseRates) return Fail("--phase-amount goes with --phase");
+    if (!CheckRatios()) return false;
+    if (ratioSettings && o.ratios.empty()) return Fail("--ratio-model and --ratio-max-growth go with --ratio");
     if (!phases && t.rate.empty() == t.volume.empty()) {
       return Fail("a table needs one amount column: --rate COL or --volume COL");
     }
@@ -354,7 +402,8 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
       {"forecast-file"},         {"plot-dir"},                 {"output", 'o'},
       {"format"},                {"jobs", 'j'},                {"quiet", 0, false},
       {"shard"},                 {"phase"},                    {"phase-amount"},
-      {"overrides"}};
+      {"overrides"},             {"ratio"},                    {"ratio-model"},
+      {"ratio-max-growth"}};
   OptionReader reader(argc, argv, kOptions);
   result.action = ReadCommandLine(
       reader,

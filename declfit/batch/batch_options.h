@@ -9,6 +9,7 @@
 
 #include "declfit/batch/option_reader.h"
 #include "declfit/batch/row_writer.h"
+#include "declfit/forecast/ratio.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/table_wells.h"
@@ -46,6 +47,15 @@ struct BatchOptions {
   int shards = 0;
   ForecastOptions forecast;
   std::string overrides;  // the per-well overrides file; empty: none
+  // Phases forecast from their ratio to a primary phase (--ratio
+  // PHASE:PRIMARY), both names of layout.phases.
+  struct Ratio {
+    std::string phase;
+    std::string primary;
+  };
+  std::vector<Ratio> ratios;
+  forecast::RatioModel ratioModel = forecast::RatioModel::kConstant;
+  double ratioMaxGrowth = 0.5;  // the largest |k| of ln R = c + k t, per year
 };
 
 // What the command line asks for.

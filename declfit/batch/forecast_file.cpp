@@ -47,16 +47,25 @@ std::optional<std::string> ForecastRowsProblem(const wells::Well& well, const we
 void AppendForecastRows(const RowWriter& writer, std::string& out, const wells::Well& well,
                         const wells::PreparedWell& p, std::string_view model,
                         const forecast::ForecastCurve& curve, const ForecastSpan& span,
-                        const ForecastUnits& units) {
+                        const ForecastUnits& units, const forecast::RatioTrend* ratio) {
   double previous = span.tStart;
+  double ratioSum = 0.0;
+  const auto curveVolume = [&](double t1, double t2) {
+    return ratio != nullptr ? forecast::RatioVolume(curve, *ratio, t1, t2) : forecast::Volume(curve, t1, t2);
+  };
   const auto row = [&](double t, const std::string& date) {
-    const double volume = t == span.tStart ? 0.0 : forecast::Volume(curve, previous, t);
-    const double cumulative = span.cumToDate + units.Volume(forecast::Volume(curve, span.tStart, t));
+    const double volume = t == span.tStart ? 0.0 : curveVolume(previous, t);
+    // A ratio's volumes come from quadrature: its cumulative adds the steps'
+    // rather than integrating again from tStart at every row.
+    ratioSum += volume;
+    const double cumulative =
+        span.cumToDate + units.Volume(ratio != nullptr ? ratioSum : forecast::Volume(curve, span.tStart, t));
     const Cell cells[] = {Cell::Text(well.id),
                           Cell::Text(model),
                           well.hasDates ? Cell::Text(date) : Cell::Empty(),
                           Cell::Number(t),
-                          Cell::Number(forecast::Rate(curve, t)),
+                          Cell::Number(ratio != nullptr ? forecast::RatioRate(curve, *ratio, t)
+                                                        : forecast::Rate(curve, t)),
                           Cell::Number(units.Volume(volume)),
                           Cell::Number(cumulative),
                           Cell::Text(well.phase)};

@@ -11,6 +11,7 @@
 #include "declfit/batch/forecast_units.h"
 #include "declfit/batch/row_writer.h"
 #include "declfit/forecast/arps.h"
+#include "declfit/forecast/ratio.h"
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/well.h"
 
@@ -51,9 +52,11 @@ std::optional<std::string> ForecastRowsProblem(const wells::Well& well, const we
 // over its own step (forecast::Volume), each cumulative cumToDate plus the
 // integral from tStart. Only when ForecastRowsProblem gives nothing. A well
 // with a phase (Well::phase) gets it in the last column.
+// With `ratio`, the rows are those of the phase forecast as the curve times
+// the ratio's trend (forecast::RatioRate and RatioVolume).
 void AppendForecastRows(const RowWriter& writer, std::string& out, const wells::Well& well,
                         const wells::PreparedWell& p, std::string_view model,
                         const forecast::ForecastCurve& curve, const ForecastSpan& span,
-                        const ForecastUnits& units);
+                        const ForecastUnits& units, const forecast::RatioTrend* ratio = nullptr);
 
 }  // namespace declfit::batch

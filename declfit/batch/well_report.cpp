@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -40,6 +41,12 @@ constexpr std::string_view kLaterColumns[] = {"n_duplicates"};
 constexpr std::string_view kPhaseColumns[] = {"phase"};
 // With --overrides only: the overrides applied to the row's well.
 constexpr std::string_view kOverrideColumns[] = {"overrides"};
+// With --ratio only: the primary phase and the ratio's trend, ln R = c + k t
+// (t from the primary's first fitted point, in the time unit).
+constexpr std::string_view kRatioColumns[] = {"ratio_of",         "ratio_model",     "ratio_0",
+                                              "ratio_growth",     "se_ln_ratio_0",   "se_ratio_growth",
+                                              "ratio_growth_at_bound"};
+static_assert(std::size(kRatioColumns) == kRatioColumnCount);
 
 template <typename Names>
 std::vector<std::string> Strings(const Names& names) {
@@ -62,7 +69,8 @@ std::string_view BoundName(robust::BoundHit bound) {
   return "";
 }
 
-// A time as the output shows it: a date, or the time value.
+}  // namespace
+
 std::string TimeText(const wells::Well& well, double time) {
   // A day number may hold a time of day: its day is the one it falls in,
   // before 1970 too.
@@ -73,6 +81,8 @@ std::string TimeText(const wells::Well& well, double time) {
   AppendNumber(text, time);
   return text;
 }
+
+namespace {
 
 void AppendNote(std::string& reason, std::string_view note) {
   if (!reason.empty()) reason += "; ";
@@ -93,7 +103,26 @@ double HistoryVolume(const wells::PreparedWell& p, double daysPerUnit) {
 
 }  // namespace
 
-std::vector<std::string> ResultColumns(bool forecastColumns, bool phases, bool overrides) {
+namespace {
+
+// WellReporter::ratioPrimary_ of the options.
+std::vector<int> RatioPrimaries(const BatchOptions& o) {
+  if (o.ratios.empty()) return {};
+  const auto& phases = o.layout.phases;
+  const auto index = [&](const std::string& name) {
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+      if (phases[i].name == name) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  std::vector<int> primary(phases.size(), -1);
+  for (const BatchOptions::Ratio& r : o.ratios) primary[index(r.phase)] = index(r.primary);
+  return primary;
+}
+
+}  // namespace
+
+std::vector<std::string> ResultColumns(bool forecastColumns, bool phases, bool overrides, bool ratios) {
   std::vector<std::string> columns = Strings(kBaseColumns);
   if (forecastColumns) {
     for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
@@ -105,6 +134,9 @@ std::vector<std::string> ResultColumns(bool forecastColumns, bool phases, bool o
   if (overrides) {
     for (const std::string_view c : kOverrideColumns) columns.emplace_back(c);
   }
+  if (ratios) {
+    for (const std::string_view c : kRatioColumns) columns.emplace_back(c);
+  }
   return columns;
 }
 
@@ -114,7 +146,8 @@ WellReporter::WellReporter(const BatchOptions& options, const wells::OverrideTab
                        (overrides != nullptr && overrides->HasForecastOverrides())),
       phases_(!options.layout.phases.empty()),
       overrides_(overrides),
-      rows_(options.format, ResultColumns(forecastColumns_, phases_, overrides != nullptr)),
+      ratioPrimary_(RatioPrimaries(options)),
+      rows_(options.format, ResultColumns(forecastColumns_, phases_, overrides != nullptr, !ratioPrimary_.empty())),
       forecast_(OutputFormat::kCsv, ForecastFileColumns(phases_)) {}
 
 namespace {
@@ -233,17 +266,22 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
 }
 
 WellReport WellReporter::Report(const wells::Well& well) const {
+  if (!ratioPrimary_.empty()) return ReportWithRatios(well);
   WellReport report;
   ReportPhase(well, report);
   for (const wells::Well& phase : well.phases) ReportPhase(phase, report);
   return report;
 }
 
-void WellReporter::ReportPhase(const wells::Well& well, WellReport& report) const {
-  const WellSettings settings = SettingsOf(options_, overrides_ ? overrides_->Find(well.id) : nullptr);
-  const wells::PreparedWell p = wells::PrepareWell(well, settings.prepare);
-  std::vector<robust::FitResult> fits;
-  if (!p.skipped) fits = robust::FitWell(settings.model, p.t, p.q, settings.fit);
+void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, PhaseFit* keep) const {
+  PhaseFit own;
+  PhaseFit& f = keep != nullptr ? *keep : own;
+  f.settings = SettingsOf(options_, overrides_ ? overrides_->Find(well.id) : nullptr);
+  f.p = wells::PrepareWell(well, f.settings.prepare);
+  if (!f.p.skipped) f.fits = robust::FitWell(f.settings.model, f.p.t, f.p.q, f.settings.fit);
+  const WellSettings& settings = f.settings;
+  const wells::PreparedWell& p = f.p;
+  const std::vector<robust::FitResult>& fits = f.fits;
   const std::size_t rowCount =
       p.skipped ? (settings.model == robust::ModelChoice::kAll ? 3 : 1) : fits.size();
   const bool anyPoint = !p.t.empty();
@@ -299,6 +337,191 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report) cons
     cells.push_back(C::Integer(well.counts.duplicates));
     if (phases_) cells.push_back(C::Text(well.phase));
     if (overrides_ != nullptr) cells.push_back(C::Text(settings.applied));
+    if (!ratioPrimary_.empty()) cells.insert(cells.end(), kRatioColumnCount, C::Empty());
+    rows_.AppendRow(report.rows, cells);
+  }
+}
+
+}  // namespace declfit::batch
+
+// Phases forecast from their ratio to another.
+
+namespace declfit::batch {
+namespace {
+
+// A ratio that grows (or falls) by more than this factor from the last
+// period to the end of the forecast gets a note.
+constexpr double kRatioGrowthNote = 10.0;
+
+}  // namespace
+
+WellReport WellReporter::ReportWithRatios(const wells::Well& well) const {
+  std::vector<const wells::Well*> all{&well};
+  for (const wells::Well& phase : well.phases) all.push_back(&phase);
+  const std::size_t n = std::min(all.size(), ratioPrimary_.size());
+  std::vector<WellReport> parts(n);
+  std::vector<PhaseFit> fits(n);
+  // The fitted phases first: the others are forecast from them.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (ratioPrimary_[i] < 0) ReportPhase(*all[i], parts[i], &fits[i]);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const int j = ratioPrimary_[i];
+    if (j >= 0) ReportRatioPhase(*all[i], *all[j], options_.layout.phases[j].name, fits[j], parts[i]);
+  }
+  WellReport report;
+  for (WellReport& part : parts) {
+    report.rows += part.rows;
+    report.forecastRows += part.forecastRows;
+    if (!part.plotNote.empty()) AppendNote(report.plotNote, part.plotNote);
+    report.allOk = report.allOk && part.allOk;
+  }
+  return report;
+}
+
+void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well& primary,
+                                    std::string_view primaryName, const PhaseFit& fit,
+                                    WellReport& report) const {
+  const WellSettings& settings = fit.settings;
+  const wells::PreparedWell& p = fit.p;
+  const ForecastUnits units = UnitsOf(settings.prepare.unit);
+  const double scale = primary.hasDates ? units.daysPerUnit : 1.0;
+
+  // The ratio per period over the primary's fitted span: the times where
+  // both phases have a positive rate, the primary's excluded days left out.
+  std::vector<double> t, ratio;
+  double firstTime = 0.0, lastTime = 0.0;
+  std::int64_t unpaired = 0;  // periods of the span without a ratio
+  if (!p.t.empty()) {
+    std::size_t k = 0;
+    const auto& excluded = settings.prepare.excludedTimes;
+    for (std::size_t i = 0; i < primary.time.size(); ++i) {
+      const double time = primary.time[i];
+      if (time < p.firstTime || time > p.lastTime) continue;
+      const double day = primary.hasDates ? std::floor(time) : time;
+      if (std::find(excluded.begin(), excluded.end(), day) != excluded.end()) continue;
+      while (k < phase.time.size() && phase.time[k] < time) ++k;
+      if (k == phase.time.size() || phase.time[k] != time || !(phase.rate[k] > 0.0) || !(primary.rate[i] > 0.0)) {
+        ++unpaired;
+        continue;
+      }
+      if (t.empty()) firstTime = time;
+      lastTime = time;
+      t.push_back((time - p.firstTime) / scale);
+      ratio.push_back(phase.rate[k] / primary.rate[i]);
+    }
+  }
+  const double maxGrowth = options_.ratioMaxGrowth / units.yearInUnits;
+  const forecast::RatioTrend trend = forecast::FitRatioTrend(t, ratio, options_.ratioModel, maxGrowth);
+  const bool fitted = trend.n > 0;
+  const double nan = kNaN;
+
+  const std::size_t rowCount = p.skipped ? (settings.model == robust::ModelChoice::kAll ? 3 : 1) : fit.fits.size();
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    const robust::FitResult* primaryFit = p.skipped ? nullptr : &fit.fits[i];
+    const bool primaryOk = primaryFit != nullptr && primaryFit->status == robust::FitStatus::kOk;
+    const bool ok = primaryOk && fitted;
+    report.allOk = report.allOk && ok;
+    const std::string_view model = RowModel(settings.model, primaryFit, i);
+    std::string reason;
+    if (!primaryOk) {
+      AppendNote(reason, "its primary phase " + std::string(primaryName) + " is " +
+                             (p.skipped ? "skipped: " + *p.skipped : "not fitted"));
+    } else if (!fitted) {
+      AppendNote(reason, "no ratio to fit: " + std::to_string(t.size()) + " periods in which both " +
+                             std::string(primaryName) + " and " + phase.phase + " produced" +
+                             (options_.ratioModel == forecast::RatioModel::kLogLinear ? ", at fewer than two times" : ""));
+    }
+    if (fitted && trend.kAtBound) AppendNote(reason, "ratio growth on its bound");
+
+    ForecastValues fv;
+    if (forecastColumns_ && ok) {
+      const ForecastOptions& fo = settings.forecast;
+      const double startTime = LastProductionTime(primary);
+      const double tStart = (startTime - p.firstTime) / scale;
+      auto made = MakeFittedCurve({primaryFit->q0, primaryFit->a, primaryFit->b}, fo.dmin, units);
+      auto remaining = made ? forecast::RemainingReserves(made.value(), tStart, {fo.limit, fo.horizon})
+                            : forecast::Result<forecast::RemainingEstimate>(made.error());
+      if (!remaining) {
+        AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(remaining.error()));
+      } else if (!std::isfinite(remaining.value().tEnd) && trend.k != 0.0) {
+        AppendNote(reason, "forecast: a ratio that changes in time needs an end: --limit or --horizon");
+      } else {
+        const forecast::ForecastCurve& curve = made.value();
+        const double tEnd = remaining.value().tEnd;
+        const ForecastSpan span{startTime, tStart, tEnd, CumulativeToDate(phase, settings.prepare.unit)};
+        fv.cumToDate = span.cumToDate;
+        fv.remaining = units.Volume(forecast::RatioVolume(curve, trend, tStart, tEnd));
+        fv.eur = fv.cumToDate + fv.remaining;
+        fv.curveEur = units.Volume(forecast::RatioVolume(curve, trend, 0.0, tEnd));
+        fv.curveNpFitted = units.Volume(forecast::RatioVolume(curve, trend, 0.0, p.t.back()));
+        if (!std::isfinite(fv.eur) || !std::isfinite(fv.curveEur)) {
+          AppendNote(reason, std::string("forecast: ") +
+                                 forecast::ErrorMessage(forecast::ForecastError::kEurOverflow));
+          fv = ForecastValues{};
+        } else {
+          // A trend carried far past the data: say so, the volume may be
+          // far too large (or small).
+          const double growth = std::exp(trend.k * (tEnd - t.back()));
+          if (growth > kRatioGrowthNote || growth < 1.0 / kRatioGrowthNote) {
+            char text[96];
+            std::snprintf(text, sizeof text, "forecast: the ratio at its end is %.3g times that of the last period",
+                          growth);
+            AppendNote(reason, text);
+          }
+          const std::optional<std::string> rowsProblem =
+              fo.limit || fo.horizon ? ForecastRowsProblem(phase, p, span, units) : std::nullopt;
+          if (rowsProblem) AppendNote(reason, *rowsProblem);
+          if (!fo.forecastFile.empty() && !rowsProblem) {
+            AppendForecastRows(forecast_, report.forecastRows, phase, p, model, curve, span, units, &trend);
+          }
+        }
+      }
+    }
+
+    using C = Cell;
+    const std::string firstText = fitted ? TimeText(phase, firstTime) : std::string();
+    const std::string lastText = fitted ? TimeText(phase, lastTime) : std::string();
+    std::vector<Cell> cells{
+        C::Text(phase.id),
+        model.empty() ? C::Empty() : C::Text(model),
+        C::Text(p.skipped ? "skipped" : ok ? "ok" : "failed"),
+        C::Text(reason),
+        C::Integer(trend.n),
+        fitted ? C::Text(firstText) : C::Empty(),
+        fitted ? C::Text(lastText) : C::Empty(),
+        C::Number(nan), C::Number(nan), C::Number(nan), C::Number(nan),
+        C::Number(fitted ? trend.sse : nan),
+        C::Number(fitted ? trend.rmse : nan),
+        C::Number(fitted ? trend.r2 : nan),
+        C::Number(fitted ? trend.aicc : nan),
+        C::Number(nan), C::Number(nan), C::Number(nan),
+        C::Empty(),
+        C::Text(wells::TimeUnitName(settings.prepare.unit)),
+        C::Text(robust::LossName(settings.fit.loss)),
+        C::Integer(phase.counts.rows),
+        C::Integer(phase.counts.missing),
+        C::Integer(phase.counts.shutIn),
+        C::Integer(unpaired),
+        C::Integer(p.beforePeak),
+        C::Empty(),
+    };
+    if (forecastColumns_) {
+      for (const double v : {fv.tLimit, fv.cumToDate, fv.remaining, fv.eur, fv.curveEur,
+                             fv.curveNpFitted, fv.npHistory, fv.tangent, fv.secant}) {
+        cells.push_back(C::Number(v));
+      }
+    }
+    cells.push_back(C::Integer(phase.counts.duplicates));
+    cells.push_back(C::Text(phase.phase));
+    if (overrides_ != nullptr) cells.push_back(C::Text(settings.applied));
+    cells.push_back(C::Text(primaryName));
+    cells.push_back(C::Text(options_.ratioModel == forecast::RatioModel::kConstant ? "constant" : "log-linear"));
+    cells.push_back(C::Number(fitted ? std::exp(trend.c) : nan));
+    cells.push_back(C::Number(fitted ? trend.k : nan));
+    cells.push_back(C::Number(fitted ? trend.seC : nan));
+    cells.push_back(C::Number(fitted ? trend.seK : nan));
+    cells.push_back(fitted && trend.kAtBound ? C::Text(trend.k > 0.0 ? "upper" : "lower") : C::Empty());
     rows_.AppendRow(report.rows, cells);
   }
 }

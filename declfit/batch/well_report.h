@@ -45,6 +45,9 @@ double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit);
 // has one. The well must have a point.
 double LastProductionTime(const wells::Well& well);
 
+// A time as the output shows it: a date, or the time value.
+std::string TimeText(const wells::Well& well, double time);
+
 // What reporting one well gives.
 struct WellReport {
   std::string rows;          // its rows of the results, in the output format
@@ -67,8 +70,23 @@ class WellReporter {
   WellReport Report(const wells::Well& well) const;
 
  private:
-  // Appends the rows of one phase (or of the well without phases).
-  void ReportPhase(const wells::Well& well, WellReport& report) const;
+  // What a phase was fitted with and to, kept for the phases forecast from
+  // its ratio.
+  struct PhaseFit {
+    WellSettings settings;
+    wells::PreparedWell p;
+    std::vector<robust::FitResult> fits;
+  };
+
+  // Appends the rows of one phase (or of the well without phases); keeps
+  // its fit in `keep` when not null.
+  void ReportPhase(const wells::Well& well, WellReport& report, PhaseFit* keep = nullptr) const;
+  // The rows of the phases in `parts`, one report per phase, in order.
+  WellReport ReportWithRatios(const wells::Well& well) const;
+  // Appends the rows of a phase forecast from its ratio to `primary`, one
+  // per row of the primary (ratio_report.cpp).
+  void ReportRatioPhase(const wells::Well& phase, const wells::Well& primary, std::string_view primaryName,
+                        const PhaseFit& fit, WellReport& report) const;
 
   // The forecast of one fitted row: its columns, its rows of the forecast
   // file and its plot when asked; notes go to `reason` and the plot note.
@@ -80,12 +98,19 @@ class WellReporter {
   bool forecastColumns_;
   bool phases_;  // a phase column, in the results and the forecast file
   const wells::OverrideTable* overrides_;  // null: none; an overrides column
+  // Per phase of layout.phases: the index of its primary when it is forecast
+  // from a ratio, else -1. Empty without --ratio (and no ratio columns).
+  std::vector<int> ratioPrimary_;
   RowWriter rows_;
   RowWriter forecast_;
 };
 
 // The columns of the results, in order; `phases` adds the phase column,
-// `overrides` the overrides column.
-std::vector<std::string> ResultColumns(bool forecastColumns, bool phases = false, bool overrides = false);
+// `overrides` the overrides column, `ratios` the ratio columns.
+std::vector<std::string> ResultColumns(bool forecastColumns, bool phases = false, bool overrides = false,
+                                       bool ratios = false);
+
+// The number of ratio columns, last of the results with --ratio.
+inline constexpr std::size_t kRatioColumnCount = 7;
 
 }  // namespace declfit::batch

@@ -35,7 +35,10 @@
 #   phases          a three-phase table: -j 1, 2 and 3, --grouped and the
 #                   shards give the same rows, one per well and phase in
 #                   the order of wells and of --phase; the forecast file's
-#                   rows carry the phase
+#                   rows carry the phase; with --ratio, the same at -j 1
+#                   and 3, a constant ratio's remaining is the ratio times
+#                   its primary's, and the forecast file's volumes of a
+#                   ratio phase add up to its remaining
 #   overrides       examples/overrides.csv: each row names the overrides of
 #                   its well and honours them (window, model, held b and
 #                   di, loss, limit); the same rows at -j 1 and 3 and across
@@ -100,6 +103,24 @@ case $check in
       fail "forecast header: $(head -n 1 "$work/fc.csv")"
     [ "$(awk -F, 'NR > 1 { print $NF }' "$work/fc.csv" | sort -u | tr '\n' ' ')" = "gas oil water " ] ||
       fail "the forecast rows do not carry the phases"
+    ratios=("${phases[@]}" --ratio gas:oil --ratio water:oil --limit 5 --dmin 0.1)
+    "$batch" -j 1 "${ratios[@]}" --ratio-model log-linear "$work/many.csv" > "$work/r1.csv" || fail "--ratio: status $?"
+    "$batch" -j 3 "${ratios[@]}" --ratio-model log-linear "$work/many.csv" | cmp -s - "$work/r1.csv" ||
+      fail "--ratio: -j 1 and -j 3 differ"
+    "$batch" "${ratios[@]}" --forecast-file "$work/rfc.csv" examples/three_phase.csv > "$work/r.csv" ||
+      fail "--ratio constant: status $?"
+    # Columns: remaining 30, phase 38, ratio_0 41. Oil rows come before their
+    # water rows.
+    awk -F, 'NR > 1 && $38 == "oil" { oil[$1] = $30 }
+      NR > 1 && $38 == "water" { n++; d = $30 - $41 * oil[$1]; if (d < 0) d = -d; if (d > 1e-9 * $30) bad = bad " " $1 }
+      END { if (bad != "" || n != 5) { print "water remaining is not ratio x oil remaining:" bad " (" n " rows)"; exit 1 } }' \
+      "$work/r.csv" || fail "constant ratio"
+    awk -F, 'FNR == 1 { next } NR == FNR { if ($38 == "gas") remaining[$1] = $30; next }
+      $8 == "gas" { sum[$1] += $6 }
+      END { if (length(remaining) != 5) { print length(remaining) " gas rows"; exit 1 }
+            for (w in remaining) { d = sum[w] - remaining[w]; if (d < 0) d = -d
+                                   if (d > 1e-6 * remaining[w]) { print w ": " sum[w] " vs " remaining[w]; exit 1 } } }' \
+      "$work/r.csv" "$work/rfc.csv" || fail "the forecast file's gas volumes do not add up to the remaining"
     ;;
   overrides)
     ov=(--overrides examples/overrides.csv --limit 5 --quiet)

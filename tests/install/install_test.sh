@@ -64,6 +64,7 @@ declfit/forecast/arps.h
 declfit/forecast/decline_rates.h
 declfit/forecast/forecast_error.h
 declfit/forecast/forecast_table.h
+declfit/forecast/ratio.h
 declfit/models/decline.h
 declfit/parallel/worker_team.h
 declfit/regression/ldlt.h

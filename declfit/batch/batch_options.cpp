@@ -8,6 +8,7 @@
 
 #include "declfit/app/number_syntax.h"
 #include "declfit/batch/option_reader.h"
+#include "declfit/wells/segment.h"
 
 namespace declfit::batch {
 namespace {
@@ -45,6 +46,10 @@ Preparation:
   --all-points           fit from the first point, not from the peak rate
   --time-unit U          years (default), months or days
   --min-points N         skip wells with fewer points to fit (default 5)
+  --segment last         fit the last decline segment: from the peak after
+                         the last sustained rise of the rate (a workover)
+  --segment-factor F     a rise is at least F times the median of the
+                         decline before it (default 1.5)
 Fit:
   --overrides FILE       per-well start_date, end_date, model, b_max, b, di,
                          dmin, limit, loss, exclude: a CSV keyed by the well
@@ -87,6 +92,8 @@ std::optional<long long> ParseInteger(std::string_view text) {
 struct Parser : OptionParser {
   BatchOptions& o;
   bool ratioSettings = false;  // --ratio-model or --ratio-max-growth given
+  double segmentFactor = wells::kDefaultSegmentFactor;
+  bool segmentFactorGiven = false;
 
   bool Count(std::string_view name, std::string_view value, int& out) {
     const std::optional<long long> v = ParseInteger(value);
@@ -238,6 +245,20 @@ struct Parser : OptionParser {
       o.ratios.push_back({std::string(value.substr(0, colon)), std::string(value.substr(colon + 1))});
       return true;
     }
+    if (name == "segment") {
+      if (value != "last") return Fail("--segment needs last, not '" + std::string(value) + "'");
+      o.prepare.segmentFactor = segmentFactor;
+      return true;
+    }
+    if (name == "segment-factor") {
+      if (!Number(name, value, segmentFactor, NumberSign::kPositive)) return false;
+      if (!(segmentFactor > 1.0)) {
+        return Fail("--segment-factor needs a number above 1, not '" + std::string(value) + "'");
+      }
+      segmentFactorGiven = true;
+      if (o.prepare.segmentFactor) o.prepare.segmentFactor = segmentFactor;
+      return true;
+    }
     if (name == "ratio-model" || name == "ratio-max-growth") ratioSettings = true;
     if (name == "ratio-model") {
       if (value != "constant" && value != "log-linear") {
@@ -277,6 +298,7 @@ struct Parser : OptionParser {
 
   // The rules between options, checked once all are read.
   bool Check() {
+    if (segmentFactorGiven && !o.prepare.segmentFactor) return Fail("--segment-factor goes with --segment last");
     const wells::TableLayout defaults;
     const wells::TableLayout& t = o.layout;
     o.tables = !t.well.empty();
@@ -403,7 +425,7 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
       {"format"},                {"jobs", 'j'},                {"quiet", 0, false},
       {"shard"},                 {"phase"},                    {"phase-amount"},
       {"overrides"},             {"ratio"},                    {"ratio-model"},
-      {"ratio-max-growth"}};
+      {"ratio-max-growth"},      {"segment"},                  {"segment-factor"}};
   OptionReader reader(argc, argv, kOptions);
   result.action = ReadCommandLine(
       reader,

@@ -47,6 +47,8 @@ constexpr std::string_view kRatioColumns[] = {"ratio_of",         "ratio_model",
                                               "ratio_growth",     "se_ln_ratio_0",   "se_ratio_growth",
                                               "ratio_growth_at_bound"};
 static_assert(std::size(kRatioColumns) == kRatioColumnCount);
+// With --segment last only: where the last segment starts.
+constexpr std::string_view kSegmentColumns[] = {"segment_start"};
 
 template <typename Names>
 std::vector<std::string> Strings(const Names& names) {
@@ -122,7 +124,8 @@ std::vector<int> RatioPrimaries(const BatchOptions& o) {
 
 }  // namespace
 
-std::vector<std::string> ResultColumns(bool forecastColumns, bool phases, bool overrides, bool ratios) {
+std::vector<std::string> ResultColumns(bool forecastColumns, bool phases, bool overrides, bool ratios,
+                                       bool segment) {
   std::vector<std::string> columns = Strings(kBaseColumns);
   if (forecastColumns) {
     for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
@@ -137,6 +140,9 @@ std::vector<std::string> ResultColumns(bool forecastColumns, bool phases, bool o
   if (ratios) {
     for (const std::string_view c : kRatioColumns) columns.emplace_back(c);
   }
+  if (segment) {
+    for (const std::string_view c : kSegmentColumns) columns.emplace_back(c);
+  }
   return columns;
 }
 
@@ -147,7 +153,8 @@ WellReporter::WellReporter(const BatchOptions& options, const wells::OverrideTab
       phases_(!options.layout.phases.empty()),
       overrides_(overrides),
       ratioPrimary_(RatioPrimaries(options)),
-      rows_(options.format, ResultColumns(forecastColumns_, phases_, overrides != nullptr, !ratioPrimary_.empty())),
+      rows_(options.format, ResultColumns(forecastColumns_, phases_, overrides != nullptr, !ratioPrimary_.empty(),
+                                          options.prepare.segmentFactor.has_value())),
       forecast_(OutputFormat::kCsv, ForecastFileColumns(phases_)) {}
 
 namespace {
@@ -287,6 +294,7 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
   const bool anyPoint = !p.t.empty();
   const std::string firstText = anyPoint ? TimeText(well, p.firstTime) : std::string();
   const std::string lastText = anyPoint ? TimeText(well, p.lastTime) : std::string();
+  const std::string segmentText = p.segmentStart ? TimeText(well, *p.segmentStart) : std::string();
 
   for (std::size_t i = 0; i < rowCount; ++i) {
     const robust::FitResult* fit = p.skipped ? nullptr : &fits[i];
@@ -338,6 +346,9 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
     if (phases_) cells.push_back(C::Text(well.phase));
     if (overrides_ != nullptr) cells.push_back(C::Text(settings.applied));
     if (!ratioPrimary_.empty()) cells.insert(cells.end(), kRatioColumnCount, C::Empty());
+    if (settings.prepare.segmentFactor) {
+      cells.push_back(p.segmentStart ? C::Text(segmentText) : C::Empty());
+    }
     rows_.AppendRow(report.rows, cells);
   }
 }
@@ -412,6 +423,7 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
     }
   }
   const double maxGrowth = options_.ratioMaxGrowth / units.yearInUnits;
+  const std::string segmentText = p.segmentStart ? TimeText(primary, *p.segmentStart) : std::string();
   const forecast::RatioTrend trend = forecast::FitRatioTrend(t, ratio, options_.ratioModel, maxGrowth);
   const bool fitted = trend.n > 0;
   const double nan = kNaN;
@@ -522,6 +534,9 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
     cells.push_back(C::Number(fitted ? trend.seC : nan));
     cells.push_back(C::Number(fitted ? trend.seK : nan));
     cells.push_back(fitted && trend.kAtBound ? C::Text(trend.k > 0.0 ? "upper" : "lower") : C::Empty());
+    if (settings.prepare.segmentFactor) {
+      cells.push_back(p.segmentStart ? C::Text(segmentText) : C::Empty());
+    }
     rows_.AppendRow(report.rows, cells);
   }
 }

@@ -106,9 +106,10 @@ class WellReporter {
 };
 
 // The columns of the results, in order; `phases` adds the phase column,
-// `overrides` the overrides column, `ratios` the ratio columns.
+// `overrides` the overrides column, `ratios` the ratio columns, `segment`
+// the segment_start column.
 std::vector<std::string> ResultColumns(bool forecastColumns, bool phases = false, bool overrides = false,
-                                       bool ratios = false);
+                                       bool ratios = false, bool segment = false);
 
 // The number of ratio columns, last of the results with --ratio.
 inline constexpr std::size_t kRatioColumnCount = 7;

@@ -1,5 +1,7 @@
 #include "declfit/wells/prepare.h"
 
+#include "declfit/wells/segment.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -62,12 +64,20 @@ PreparedWell PrepareWell(const Well& well, const PrepareOptions& options) {
     }
   }
   std::size_t first = 0;
+  std::optional<std::size_t> rise;
+  if (options.segmentFactor) {
+    std::vector<double> rates(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) rates[k] = well.rate[kept[k]];
+    rise = LastRise(rates, *options.segmentFactor);
+    if (rise) first = *rise;
+  }
   if (!options.allPoints) {
-    for (std::size_t k = 1; k < kept.size(); ++k) {
+    for (std::size_t k = first + 1; k < kept.size(); ++k) {
       if (well.rate[kept[k]] > well.rate[kept[first]]) first = k;
     }
   }
   p.beforePeak = static_cast<std::int64_t>(first);
+  if (rise) p.segmentStart = well.time[kept[first]];
   const std::size_t n = kept.size() - first;
   if (n == 0) {
     p.skipped = "no point to fit";

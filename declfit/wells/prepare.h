@@ -33,6 +33,9 @@ struct PrepareOptions {
   std::optional<double> fromTime;
   std::optional<double> toTime;
   std::vector<double> excludedTimes;
+  // --segment last: the fit starts at the peak after the last sustained rise
+  // (LastRise, with this factor), when the well has one.
+  std::optional<double> segmentFactor;
 };
 
 struct PreparedWell {
@@ -46,6 +49,10 @@ struct PreparedWell {
   std::int64_t nonpositive = 0;  // points dropped for a rate <= 0
   std::int64_t beforePeak = 0;   // points before the peak, not fitted
   std::int64_t outsideWindow = 0;  // points before fromTime, after toTime or excluded
+  // With segmentFactor: the time (as read) of the first fitted point of the
+  // last segment, when a rise was found; the points before it count in
+  // beforePeak.
+  std::optional<double> segmentStart;
   // Set when the well has too few points to fit; says why. The points that
   // there are stay above.
   std::optional<std::string> skipped;
@@ -54,7 +61,7 @@ struct PreparedWell {
 // Drops the points outside the window or excluded (an excluded day number
 // matches the points of that day, whatever their time of day; a plain time
 // matches its equal), then the rates that are not positive (unless kept),
-// starts at the peak
+// starts at the peak (of the last segment, with segmentFactor)
 // (the first point of the largest rate; unless allPoints), and scales time.
 // Dates are days apart and become the unit through DaysPerUnit; plain times
 // are already in the unit and are only shifted.

@@ -45,6 +45,10 @@
 #                   shards; a well the input does not hold is an error
 #                   naming the file and line, also with --grouped, but not
 #                   when it belongs to another shard
+#   segment         --segment last: a well with a workover at a known month
+#                   is fitted from the peak after it, with that month in
+#                   segment_start; a well with one-month spikes is fitted
+#                   from its first peak, as without the option
 #   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
 #                   writes the rows of the whole run
 set -u
@@ -155,6 +159,29 @@ case $check in
         fail "unknown well $grouped: $(cat "$work/err")"
       [ -z "$grouped" ] && [ -s "$work/out" ] && fail "unknown well: rows written"
     done
+    ;;
+  segment)
+    # 60 months from 2015-01; R doubles its rate in 2017-07 (month 30), its
+    # peak the month after; S has spikes of three times in two single months.
+    awk 'BEGIN { print "well,date,rate"
+      for (k = 0; k < 60; k++) {
+        date = sprintf("%04d-%02d", 2015 + int(k / 12), k % 12 + 1)
+        r = k < 30 ? 1000 * exp(-0.04 * k) : 2000 * exp(-0.04 * (k - 31)); if (k == 30) r = 1800
+        print "R," date "," r }
+      for (k = 0; k < 60; k++) {
+        date = sprintf("%04d-%02d", 2015 + int(k / 12), k % 12 + 1)
+        s = 1000 * exp(-0.04 * k); if (k == 20 || k == 41) s *= 3
+        print "S," date "," s } }' > "$work/restim.csv"
+    args=(--well well --date date --rate rate --quiet)
+    "$batch" "${args[@]}" --segment last "$work/restim.csv" > "$work/seg.csv" || fail "status $?"
+    "$batch" "${args[@]}" "$work/restim.csv" > "$work/plain.csv" || fail "status $?"
+    [ "$(head -n 1 "$work/seg.csv" | tr ',' '\n' | tail -n 1)" = segment_start ] || fail "no segment_start column"
+    [ "$(grep '^R,' "$work/seg.csv" | cut -d, -f6,29)" = 2017-08-01,2017-08-01 ] ||
+      fail "R: $(grep '^R,' "$work/seg.csv" | cut -d, -f6,29)"
+    [ "$(grep '^R,' "$work/seg.csv" | cut -d, -f10)" != 2 ] || fail "R: b on its bound"
+    [ "$(grep '^S,' "$work/seg.csv" | cut -d, -f1-28)" = "$(grep '^S,' "$work/plain.csv")" ] ||
+      fail "S: the spikes were taken for a rise"
+    [ "$(grep '^S,' "$work/seg.csv" | cut -d, -f29)" = "" ] || fail "S: a segment_start"
     ;;
   golden/*)
     name=${check#golden/}

@@ -75,6 +75,7 @@ declfit/wells/data_file_well.h
 declfit/wells/field_value.h
 declfit/wells/overrides.h
 declfit/wells/prepare.h
+declfit/wells/segment.h
 declfit/wells/table_reader.h
 declfit/wells/table_wells.h
 declfit/wells/well.h'

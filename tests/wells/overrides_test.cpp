@@ -88,8 +88,8 @@ TEST(OverrideTable, TellsTheWellsNoRunAskedFor) {
 
 TEST(OverrideTable, PlainTimesWithoutDates) {
   TableLayout layout = Dated();
-  layout.date.clear();
-  layout.time = "t";
+  layout.date = std::string();
+  layout.time = std::string("t");
   OverrideTable table;
   std::string error;
   ASSERT_TRUE(Read("well,start_date,exclude\nA,1.5,2;3.25\n", table, error, layout)) << error;

@@ -13,7 +13,11 @@
 // well,date,oil_bbl,days_on with monthly volumes (quoted, with thousands
 // separators), a ramp-up of two months before the peak, partial months,
 // shut-in months with zero days on, one outlier month, and a last well that
-// is too short to fit.
+// is too short to fit. --phases adds columns gas and water to plain wells:
+// the rate times a gas-oil ratio g0 exp(k t) (g0 in 0.5..2, k in 0..0.3 per
+// year) and a constant water-oil ratio in 0.3..2, each with 2 % noise of its
+// own, drawn from a second generator so that the rates stay those without
+// --phases.
 #include <sys/stat.h>
 
 #include <cmath>
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
   double noise = 0.08;
   unsigned long long seed = 1;
   bool example = false;
+  bool phases = false;
   const char* twoColumnDir = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -62,9 +67,11 @@ int main(int argc, char** argv) {
       twoColumnDir = argv[++i];
     } else if (arg == "--example") {
       example = true;
+    } else if (arg == "--phases") {
+      phases = true;
     } else {
       std::fprintf(stderr, "usage: make_wells [--wells N] [--months M] [--noise F] [--seed S] "
-                           "[--example] [--two-column DIR]\n");
+                           "[--example] [--phases] [--two-column DIR]\n");
       return 2;
     }
   }
@@ -73,7 +80,12 @@ int main(int argc, char** argv) {
   std::mt19937_64 rng(seed);
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
   std::normal_distribution<double> normal(0.0, 1.0);
-  std::printf(example ? "well,date,oil_bbl,days_on\n" : "well,date,rate\n");
+  // The phases' draws: their own generator and distributions (a normal
+  // distribution keeps the second value of each pair it draws).
+  std::mt19937_64 phaseRng(seed + 1);
+  std::uniform_real_distribution<double> phaseUniform(0.0, 1.0);
+  std::normal_distribution<double> phaseNormal(0.0, 1.0);
+  std::printf(example ? "well,date,oil_bbl,days_on\n" : phases ? "well,date,rate,gas,water\n" : "well,date,rate\n");
   for (int w = 0; w < wells; ++w) {
     const double q0 = 200.0 + 1800.0 * uniform(rng);
     const double a = 0.3 + 2.7 * uniform(rng);
@@ -91,6 +103,9 @@ int main(int argc, char** argv) {
       twoColumn = std::fopen(path.c_str(), "w");
     }
     const int outlier = example && w == 1 ? rampUp + 20 : -1;
+    const double g0 = phases ? 0.5 + 1.5 * phaseUniform(phaseRng) : 0.0;
+    const double growth = phases ? 0.3 * phaseUniform(phaseRng) : 0.0;
+    const double wor = phases ? 0.3 + 1.7 * phaseUniform(phaseRng) : 0.0;
     for (int k = 0; k < rampUp + count; ++k) {
       const double t = (k - rampUp) / 12.0;
       double rate = k < rampUp ? q0 * (k + 1) / (rampUp + 1.5)
@@ -107,7 +122,13 @@ int main(int argc, char** argv) {
         const long long volume = std::llround(rate * on);
         std::printf("%s,%04d-%02d-01,\"%s\",%d\n", id, year, month, Grouped(volume).c_str(), on);
       } else {
-        std::printf("%s,%04d-%02d-01,%.2f\n", id, year, month, rate);
+        if (phases) {
+          const double gas = rate * g0 * std::exp(growth * t) * (1.0 + 0.02 * phaseNormal(phaseRng));
+          const double water = rate * wor * (1.0 + 0.02 * phaseNormal(phaseRng));
+          std::printf("%s,%04d-%02d-01,%.2f,%.2f,%.2f\n", id, year, month, rate, gas, water);
+        } else {
+          std::printf("%s,%04d-%02d-01,%.2f\n", id, year, month, rate);
+        }
         if (twoColumn != nullptr) std::fprintf(twoColumn, "%.6f %.2f\n", t, rate);
       }
       if (++month > 12) month = 1, ++year;

@@ -1,5 +1,6 @@
 #include "declfit/batch/program_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,28 @@ FilePtr OpenInput(const std::string& name, std::string& error) {
   std::FILE* f = name == "-" ? fdopen(dup(STDIN_FILENO), "rb") : std::fopen(name.c_str(), "rb");
   if (f == nullptr) error = name + ": " + std::strerror(errno);
   return FilePtr(f);
+}
+
+std::optional<std::string> OutputOverwritesInput(const std::vector<std::string>& inputs,
+                                                 const std::vector<std::string>& outputs) {
+  // The regular file behind a name, or behind the standard descriptor.
+  const auto file = [](bool standard, int descriptor, const std::string& name, struct stat& st) {
+    const int got = standard ? fstat(descriptor, &st) : ::stat(name.c_str(), &st);
+    return got == 0 && S_ISREG(st.st_mode);
+  };
+  for (const std::string& output : outputs) {
+    struct stat out {};
+    if (!file(output.empty(), STDOUT_FILENO, output, out)) continue;
+    for (const std::string& input : inputs) {
+      struct stat in {};
+      if (file(input == "-", STDIN_FILENO, input, in) && in.st_dev == out.st_dev &&
+          in.st_ino == out.st_ino) {
+        return (output.empty() ? std::string("standard output") : output) + " is the input " +
+               InputName(input) + ": writing would destroy it; write to another file";
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 std::string InputName(const std::string& name) {

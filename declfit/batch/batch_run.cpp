@@ -373,9 +373,12 @@ int RunBatch(const BatchOptions& o) {
   // made: an output opened for writing would truncate its input.
   std::vector<std::string> outputs{o.output};
   if (!o.forecast.forecastFile.empty()) outputs.push_back(o.forecast.forecastFile);
-  if (const std::optional<std::string> clash = OutputOverwritesInput(o.inputs, outputs)) {
-    Complain(*clash);
-    return kBatchError;
+  for (const std::optional<std::string>& clash :
+       {OutputOverwritesInput(o.inputs, outputs), OutputsAreOneFile(outputs)}) {
+    if (clash) {
+      Complain(*clash);
+      return kBatchError;
+    }
   }
   if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, error)) {
     Complain(error);

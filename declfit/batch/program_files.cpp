@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace declfit::batch {
 namespace {
@@ -35,6 +37,31 @@ std::optional<std::string> OutputOverwritesInput(const std::vector<std::string>&
           in.st_ino == out.st_ino) {
         return (output.empty() ? std::string("standard output") : output) + " is the input " +
                InputName(input) + ": writing would destroy it; write to another file";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> OutputsAreOneFile(const std::vector<std::string>& outputs) {
+  const auto same = [](const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    const bool hasA = a.empty() ? fstat(STDOUT_FILENO, &sa) == 0 : ::stat(a.c_str(), &sa) == 0;
+    const bool hasB = b.empty() ? fstat(STDOUT_FILENO, &sb) == 0 : ::stat(b.c_str(), &sb) == 0;
+    if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ec);
+    const std::filesystem::path pb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && pa == pb;
+  };
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      if (same(outputs[i], outputs[j])) {
+        const auto name = [](const std::string& n) { return n.empty() ? std::string("standard output") : n; };
+        return name(outputs[i]) + " and " + name(outputs[j]) +
+               " are one file: the results and the forecast file would write over each other";
       }
     }
   }

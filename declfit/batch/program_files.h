@@ -28,6 +28,12 @@ std::string InputName(const std::string& name);
 std::optional<std::string> OutputOverwritesInput(const std::vector<std::string>& inputs,
                                                  const std::vector<std::string>& outputs);
 
+// Why two outputs would write over each other: the first two of `outputs`
+// (an empty name is standard output) that are one file, told by device and
+// inode where the file exists, else by the name made absolute and normal.
+// Nothing when no two are.
+std::optional<std::string> OutputsAreOneFile(const std::vector<std::string>& outputs);
+
 // Where a run's text goes: standard output for an empty name, otherwise the
 // named file, opened on first use so that a run that fails before writing
 // creates no file. One large buffer; nothing is written past a failed open.

@@ -34,7 +34,8 @@
 #   limits          the forecast rows of a run read whole are not held in
 #                   memory (a run under a small address-space limit); -j
 #                   beyond the cap runs with a note; an output that is one
-#                   of the inputs, by any name, is refused and left intact
+#                   of the inputs, by any name, is refused and left intact;
+#                   so are the results and the forecast file in one file
 set -u
 check=$1
 batch=$2
@@ -284,6 +285,14 @@ CASES
     [ $? = 1 ] && grep -q "^declfit-batch: standard output is the input" "$work/err" ||
       fail "standard output: $(cat "$work/err")"
     cmp -s "$work/in.csv" "$work/in.orig" || fail "the input was changed"
+    # The results and the forecast file in one file, existing or not.
+    rm -f "$work/both.csv"
+    for redirect in "-o $work/both.csv" "-o $work/./both.csv" "> $work/both.csv"; do
+      eval "\"\$batch\" \"\${table[@]}\" --limit 5 --forecast-file \"$work/both.csv\" examples/production.csv $redirect" \
+        2> "$work/err"
+      [ $? = 1 ] && grep -q "are one file: the results and the forecast file would write over each other$" "$work/err" ||
+        fail "$redirect: $(cat "$work/err")"
+    done
     ;;
   *)
     echo "unknown check $check"

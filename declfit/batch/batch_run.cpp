@@ -246,8 +246,9 @@ class RunSummary {
 };
 
 // The reports of a run, kept until the input has been read to its end. The
-// forecast files's rows, thousands per well, go to a temporary file as they
-// come, so that memory holds one results row per well and no more.
+// forecast file's rows, thousands per well, go to a temporary file (in
+// $TMPDIR) as they come, so that memory holds one results row per well and
+// no more.
 class KeptReports {
  public:
   KeptReports() = default;
@@ -258,10 +259,7 @@ class KeptReports {
   void Add(WellReport&& report) {
     rows_ += report.rows;
     if (!report.forecastRows.empty()) {
-      if (!spill_ && !spillFailed_) {
-        spill_.reset(std::tmpfile());
-        spillFailed_ = !spill_;
-      }
+      if (!spill_ && spillError_.empty()) spill_ = OpenScratchFile(spillError_);
       if (spill_) std::fwrite(report.forecastRows.data(), 1, report.forecastRows.size(), spill_.get());
     }
     if (!report.plotNote.empty()) notes_ += "declfit-batch: " + report.plotNote + "\n";
@@ -277,25 +275,33 @@ class KeptReports {
     rows_.clear();
     notes_.clear();
     spill_.reset();
-    spillFailed_ = false;
+    spillError_.clear();
     allOk_ = true;
     summary_ = RunSummary{};
   }
 
-  // Writes the rows to `out` and the forecast rows to `forecastFile`
-  // (null: none asked); false, with `error` set, when the temporary file of
-  // the forecast rows failed.
-  bool Write(Output& out, Output* forecastFile, std::string& error) {
-    out.Write(rows_);
-    if (forecastFile == nullptr || !spill_) {
-      if (!spillFailed_) return true;
-      error = std::string("cannot keep the forecast rows in a temporary file: ") + std::strerror(errno);
+  // Ends the keeping: the forecast rows all in their temporary file, read
+  // back from its start. false, with `error` set, when that file failed, so
+  // that the run can stop before it writes anything.
+  bool Finish(std::string& error) {
+    if (!spillError_.empty()) {
+      error = "cannot keep the forecast rows: " + spillError_;
       return false;
     }
-    if (std::fflush(spill_.get()) != 0 || std::ferror(spill_.get()) != 0 || std::fseek(spill_.get(), 0, SEEK_SET) != 0) {
+    if (spill_ && (std::fflush(spill_.get()) != 0 || std::ferror(spill_.get()) != 0 ||
+                   std::fseek(spill_.get(), 0, SEEK_SET) != 0)) {
       error = std::string("write error on the temporary file of the forecast rows: ") + std::strerror(errno);
       return false;
     }
+    return true;
+  }
+
+  // Writes the rows to `out` and, after Finish, the forecast rows to
+  // `forecastFile` (null: none asked); false, with `error` set, when the
+  // temporary file cannot be read back.
+  bool Write(Output& out, Output* forecastFile, std::string& error) {
+    out.Write(rows_);
+    if (forecastFile == nullptr || !spill_) return true;
     std::string chunk(1 << 16, '\0');
     while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), spill_.get())) {
       forecastFile->Write(std::string_view(chunk.data(), n));
@@ -322,7 +328,7 @@ class KeptReports {
  private:
   std::string rows_;
   FilePtr spill_;
-  bool spillFailed_ = false;
+  std::string spillError_;  // why the temporary file could not be made
   std::vector<DrawnPlot> plots_;
   std::string notes_;  // lines for standard error
   bool allOk_ = true;
@@ -399,7 +405,7 @@ int RunBatch(const BatchOptions& o) {
   // Without --grouped, everything is read before a byte is written, and a
   // run that fails leaves nothing: no results, no forecast file, no plot.
   KeptReports kept;
-  if (!o.grouped && !ReportKept(o, reporter, threads, showProgress, kept, error)) {
+  if (!o.grouped && !(ReportKept(o, reporter, threads, showProgress, kept, error) && kept.Finish(error))) {
     Complain(error);
     return kBatchError;
   }

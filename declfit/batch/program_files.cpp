@@ -1,9 +1,11 @@
 #include "declfit/batch/program_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -41,6 +43,24 @@ std::optional<std::string> OutputOverwritesInput(const std::vector<std::string>&
     }
   }
   return std::nullopt;
+}
+
+FilePtr OpenScratchFile(std::string& error) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    // A file system without unnamed files: a named one, unlinked at once.
+    std::string name = (std::filesystem::path(dir) / "declfit-XXXXXX").string();
+    fd = mkstemp(name.data());
+    if (fd >= 0) unlink(name.c_str());
+  }
+  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "w+b");
+  if (f == nullptr) {
+    error = dir + ": cannot make a temporary file: " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+  }
+  return FilePtr(f);
 }
 
 std::optional<std::string> OutputsAreOneFile(const std::vector<std::string>& outputs) {

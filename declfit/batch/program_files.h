@@ -28,6 +28,11 @@ std::string InputName(const std::string& name);
 std::optional<std::string> OutputOverwritesInput(const std::vector<std::string>& inputs,
                                                  const std::vector<std::string>& outputs);
 
+// A new file without a name, for reading and writing, in $TMPDIR (else
+// /tmp): gone when closed, or when the process ends however it ends. Null,
+// with `error` set, when none can be made.
+FilePtr OpenScratchFile(std::string& error);
+
 // Why two outputs would write over each other: the first two of `outputs`
 // (an empty name is standard output) that are one file, told by device and
 // inode where the file exists, else by the name made absolute and normal.

@@ -254,6 +254,15 @@ case $check in
       [ "$status" = 3 ] || fail "forecast rows in 100 MB: status $status: $(head -c 300 "$work/err")"
       [ "$(wc -l < "$work/300.out")" = 301 ] || fail "forecast rows in 100 MB: $(wc -l < "$work/300.out") lines"
     fi
+    # They wait in a file of $TMPDIR: without one, the run stops before it
+    # writes anything.
+    rm -f "$work/f.csv" "$work/o.csv"
+    TMPDIR=$work/none "$batch" "${table[@]}" --limit 5 --forecast-file "$work/f.csv" -o "$work/o.csv" \
+      examples/production.csv 2> "$work/err"
+    [ $? = 1 ] || fail "no temporary folder: status $?"
+    [ "$(cat "$work/err")" = "declfit-batch: cannot keep the forecast rows: $work/none: cannot make a temporary file: No such file or directory" ] ||
+      fail "no temporary folder: $(cat "$work/err")"
+    [ -e "$work/f.csv" ] || [ -e "$work/o.csv" ] && fail "no temporary folder: files written"
     "$batch" -j 1000000 "${table[@]}" examples/production.csv > "$work/j.out" 2> "$work/err"
     [ $? = 3 ] || fail "-j 1000000: status $?"
     [ "$(cat "$work/err")" = "declfit-batch: -j 1000000: at most 256 threads; running 256" ] ||

@@ -386,7 +386,17 @@ int RunBatch(const BatchOptions& o) {
       return kBatchError;
     }
   }
-  if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, error)) {
+  // Folders made for plots; a run that fails and leaves none in them
+  // removes them again.
+  std::vector<std::string> madeFolders;
+  struct RemoveIfLeftEmpty {
+    const std::vector<std::string>& made;
+    bool keep = false;
+    ~RemoveIfLeftEmpty() {
+      if (!keep) RemoveEmptyFolders(made);
+    }
+  } removeIfLeftEmpty{madeFolders};
+  if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, madeFolders, error)) {
     Complain(error);
     return kBatchError;
   }
@@ -480,6 +490,7 @@ int RunBatch(const BatchOptions& o) {
     std::fputs(kept.notes().c_str(), stderr);
   }
   if (showProgress) summary.Print();
+  removeIfLeftEmpty.keep = status != kBatchError;
   return status;
 }
 

@@ -264,9 +264,17 @@ std::string PlotFileName(std::string_view wellId, std::string_view model) {
   return name + ".svg";
 }
 
-bool PreparePlotDir(const std::string& dir, std::string& error) {
+bool PreparePlotDir(const std::string& dir, std::vector<std::string>& made, std::string& error) {
   std::error_code ec;
+  // The folders that do not exist yet, from `dir` outwards.
+  std::vector<std::string> missing;
+  for (std::filesystem::path p = dir; !p.empty() && !std::filesystem::exists(p, ec) && !ec;
+       p = p.parent_path()) {
+    missing.push_back(p.string());
+    if (p == p.parent_path()) break;
+  }
   std::filesystem::create_directories(dir, ec);
+  made.insert(made.end(), missing.rbegin(), missing.rend());
   if (ec || !std::filesystem::is_directory(dir, ec)) {
     error = dir + ": cannot make the folder for plots" + (ec ? ": " + ec.message() : std::string());
     return false;
@@ -276,6 +284,10 @@ bool PreparePlotDir(const std::string& dir, std::string& error) {
     return false;
   }
   return true;
+}
+
+void RemoveEmptyFolders(const std::vector<std::string>& made) {
+  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) rmdir(folder->c_str());
 }
 
 std::optional<std::string> WritePlot(const std::string& dir, const std::string& fileName,

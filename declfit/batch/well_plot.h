@@ -45,8 +45,13 @@ inline constexpr std::size_t kMaxEncodedIdLength = 200;
 std::string PlotFileName(std::string_view wellId, std::string_view model);
 
 // Makes `dir` (and its missing parents) and checks that gnuplot is on the
-// PATH. false and the reason in `error` when either fails.
-bool PreparePlotDir(const std::string& dir, std::string& error);
+// PATH. false and the reason in `error` when either fails. The folders it
+// made are added to `made`, outermost first, for RemoveEmptyFolders.
+bool PreparePlotDir(const std::string& dir, std::vector<std::string>& made, std::string& error);
+
+// Removes the folders of `made` that are empty, innermost first: what a run
+// that failed made and left nothing in.
+void RemoveEmptyFolders(const std::vector<std::string>& made);
 
 // What a plot shows. Times in the time unit, from the first fitted point;
 // rates per day.

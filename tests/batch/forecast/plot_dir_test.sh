@@ -31,6 +31,7 @@ status=$?
 grep -qx "declfit-batch: --plot-dir needs gnuplot: cannot run gnuplot (Debian package gnuplot-nox): No such file or directory" \
   "$work/err" || fail "standard error: $(cat "$work/err")"
 [ -s "$work/out" ] && fail "results were written"
+[ -e "$work/none" ] && fail "the folder for plots was left"
 
 case_name="failing gnuplot"
 mkdir "$work/bin"
@@ -136,11 +137,15 @@ case_name="a failed run leaves no plot"
 "$batch" examples/hyperbolic.txt "$work/missing.txt" --limit 5 --quiet --plot-dir "$work/failed1" \
   > "$work/out" 2> "$work/err"
 [ $? = 1 ] || fail "a missing second file: status $?"
-[ -z "$(ls -A "$work/failed1")" ] || fail "a missing second file: files $(ls -A "$work/failed1")"
+[ -e "$work/failed1" ] && fail "a missing second file: the folder made for the plots is left: $(ls -A "$work/failed1")"
+mkdir "$work/kept"
+"$batch" examples/hyperbolic.txt "$work/missing.txt" --limit 5 --quiet --plot-dir "$work/kept/a/b" \
+  > "$work/out" 2> "$work/err"
+[ "$(cd "$work/kept" && find . | tr '\n' ' ')" = ". " ] || fail "folders made are left: $(cd "$work/kept" && find .)"
 if [ -w /dev/full ]; then
   "$batch" examples/hyperbolic.txt --limit 5 --quiet --plot-dir "$work/failed2" > /dev/full 2> "$work/err"
   [ $? = 1 ] || fail "a full disk: status $?"
-  [ -z "$(ls -A "$work/failed2")" ] || fail "a full disk: files $(ls -A "$work/failed2")"
+  [ -e "$work/failed2" ] && fail "a full disk: the folder made for the plots is left: $(ls -A "$work/failed2")"
 fi
 # Streamed with --grouped, the wells before the error keep their plots, and
 # the run says so.

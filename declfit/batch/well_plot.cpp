@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -234,6 +235,25 @@ int MakeTemporary(const std::string& dir, std::string& name) {
   return -1;
 }
 
+// The first day of a date axis: the day number of the first fitted point,
+// when the well has dates and every time drawn falls in the years 1 to 9999
+// (day numbers -719162 to 2932896), the dates gnuplot's time axis writes as
+// dates; otherwise, as for a forecast of millions of years, nothing, and the
+// axis is the time from the first fitted point.
+std::optional<double> DatedAxis(const wells::Well& well, const wells::PreparedWell& p,
+                                std::span<const double> unfittedT, std::optional<double> tEnd,
+                                double daysPerUnit) {
+  constexpr double kFirstDay = -719162.0;  // 0001-01-01
+  constexpr double kLastDay = 2932896.0;   // 9999-12-31
+  if (!well.hasDates || p.t.empty()) return std::nullopt;
+  const double first = unfittedT.empty() ? 0.0 : unfittedT.front();
+  const double last = std::max(p.t.back(), tEnd.value_or(p.t.back()));
+  const double firstDay = p.firstTime + first * daysPerUnit;
+  const double lastDay = p.firstTime + last * daysPerUnit;
+  if (!(firstDay >= kFirstDay && lastDay <= kLastDay)) return std::nullopt;
+  return p.firstTime;
+}
+
 }  // namespace
 
 std::string PlotFileName(std::string_view wellId, std::string_view model) {
@@ -366,7 +386,7 @@ std::optional<std::string> DrawRowPlot(const BatchOptions& o, const RowPlot& row
                       row.tEnd,
                       row.eur,
                       row.tEnd ? o.forecast.limit : std::nullopt,
-                      well.hasDates ? std::optional<double>(p.firstTime) : std::nullopt,
+                      DatedAxis(well, p, unfittedT, row.tEnd, scale),
                       scale};
   const std::string name = PlotFileName(well.id, o.model == robust::ModelChoice::kAll ? row.model : "");
   DrawnPlot made;

@@ -105,6 +105,12 @@ grep -q '<title>points not fitted</title>' "$svg" || fail "no series of points n
 grep -Eq '>20(1[0-9]|2[0-9])-[01][0-9]</tspan>' "$svg" || fail "no dates on the time axis"
 grep -q '>date</tspan>' "$svg" || fail "the time axis is not labelled with dates"
 
+# A forecast past the year 9999 has no dates to show: the time axis.
+"$batch" --well well --date date --volume oil_bbl --on-days days_on examples/production.csv --model har \
+  --horizon 1e12 --quiet --plot-dir "$work/far" > /dev/null 2> "$work/err"
+grep -q '>time t from the first fitted point (years)</tspan>' "$work/far/NS-01.svg" ||
+  fail "a forecast of 1e12 years on a date axis"
+
 case_name="the plot folder is only a name"
 # A folder name that gnuplot's `set output` would take for a pipe, and one
 # that it would expand from the home folder: each is a plain folder.

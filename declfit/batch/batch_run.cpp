@@ -462,11 +462,6 @@ int RunBatch(const BatchOptions& o) {
     if (stream.failed()) {
       Complain(stream.error());
       status = kBatchError;
-      // What the wells before the error left behind stays; say so.
-      if (placer.placed() > 0) {
-        Complain("the " + std::to_string(placer.placed()) + " plots of the wells before the error are in " +
-                 o.forecast.plotDir);
-      }
     }
   } else {
     if (!kept.Write(out, forecastFile ? &*forecastFile : nullptr, error)) {
@@ -484,10 +479,15 @@ int RunBatch(const BatchOptions& o) {
     }
   }
   // The plots of a run kept whole are placed once its results are written:
-  // a run that fails writes none.
+  // a run that fails writes none. Streamed, the plots of the wells before
+  // an error stay; the run says so.
   if (!o.grouped) {
     if (status != kBatchError) kept.PlacePlots(placer);
     std::fputs(kept.notes().c_str(), stderr);
+  } else if (status == kBatchError && placer.placed() > 0) {
+    const std::size_t n = placer.placed();
+    Complain("the " + std::to_string(n) + (n == 1 ? " plot" : " plots") + " of the wells before the error " +
+             (n == 1 ? "is" : "are") + " in " + o.forecast.plotDir);
   }
   if (showProgress) summary.Print();
   removeIfLeftEmpty.keep = status != kBatchError;

@@ -51,7 +51,8 @@ Forecast:
   --dmin-effective P     terminal decline, tangent-effective fraction per year
   --forecast-file F      write every well's forecast from its last production
                          date to F
-  --plot-dir DIR         write one SVG plot per well into DIR (gnuplot)
+  --plot-dir DIR         write one SVG plot per well into DIR (gnuplot): the
+                         fit, and its forecast with --limit or --horizon
 Output:
   -o, --output FILE      write the results to FILE, not standard output
   --format F             csv (default) or jsonl
@@ -199,8 +200,8 @@ struct Parser : OptionParser {
     o.tables = !t.well.empty();
     if (o.inputs.empty()) return Fail("no input: name the files to read, or - for standard input");
     const ForecastOptions& f = o.forecast;
-    if ((!f.forecastFile.empty() || !f.plotDir.empty()) && !f.limit && !f.horizon) {
-      return Fail("--forecast-file and --plot-dir need an end: --limit QL or --horizon T");
+    if (!f.forecastFile.empty() && !f.limit && !f.horizon) {
+      return Fail("--forecast-file needs an end: --limit QL or --horizon T");
     }
     if (!o.tables) {
       if (!t.date.empty() || !t.time.empty() || !t.rate.empty() || !t.volume.empty() ||

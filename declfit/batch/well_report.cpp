@@ -201,13 +201,9 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
     AppendForecastRows(forecast_, report.forecastRows, well, p, model, curve, span, units);
   }
   if (!fo.plotDir.empty()) {
-    const std::string name =
-        PlotFileName(well.id, options_.model == robust::ModelChoice::kAll ? model : "");
     const std::optional<std::string> note =
-        WritePlot(fo.plotDir, name,
-                  {well.id, model, wells::TimeUnitName(options_.prepare.unit), p.t, p.q, curve,
-                   tEnd, fo.limit, fv.eur});
-    if (note) AppendNote(report.plotNote, "plot of " + well.id + " (" + std::string(model) + "): " + *note);
+        DrawRowPlot(options_, {well, p, model, curve, tEnd, fv.eur}, report.plots);
+    if (note) AppendNote(report.plotNote, *note);
   }
   return fv;
 }
@@ -231,6 +227,16 @@ WellReport WellReporter::Report(const wells::Well& well) const {
     std::string reason = p.skipped ? *p.skipped : fit->reason;
     ForecastValues fv;
     if (forecastColumns_ && ok) fv = Forecast(well, p, *fit, model, reason, report);
+    // Without a forecast, the plot shows the fit alone.
+    if (!forecastColumns_ && ok && !options_.forecast.plotDir.empty()) {
+      const auto curve = MakeFittedCurve({fit->q0, fit->a, fit->b}, std::nullopt,
+                                         UnitsOf(options_.prepare.unit));
+      const std::optional<std::string> note =
+          curve ? DrawRowPlot(options_, {well, p, model, curve.value(), std::nullopt, std::nullopt},
+                              report.plots)
+                : "plot of " + well.id + ": " + forecast::ErrorMessage(curve.error());
+      if (note) AppendNote(report.plotNote, *note);
+    }
 
     using C = Cell;
     const double nan = kNaN;
@@ -271,6 +277,8 @@ WellReport WellReporter::Report(const wells::Well& well) const {
     }
     cells.push_back(C::Integer(well.counts.duplicates));
     rows_.AppendRow(report.rows, cells);
+    report.outcomes.push_back(
+        {p.skipped ? "skipped" : StatusName(fit->status), well.id, std::string(model), reason});
   }
   return report;
 }

@@ -10,6 +10,7 @@
 
 #include "declfit/batch/batch_options.h"
 #include "declfit/batch/row_writer.h"
+#include "declfit/batch/well_plot.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/well.h"
@@ -44,11 +45,21 @@ double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit);
 // has one. The well must have a point.
 double LastProductionTime(const wells::Well& well);
 
+// The status of one row and why, for the summary at the end of a run.
+struct RowOutcome {
+  std::string_view status;  // "ok", "failed" or "skipped"
+  std::string well;
+  std::string model;
+  std::string reason;
+};
+
 // What reporting one well gives.
 struct WellReport {
   std::string rows;          // its rows of the results, in the output format
   std::string forecastRows;  // its rows of the forecast file (CSV), if asked
   std::string plotNote;      // why a plot could not be written; empty if none
+  std::vector<DrawnPlot> plots;  // drawn, put under their names by the run
+  std::vector<RowOutcome> outcomes;  // one per row, in order
   bool allOk = true;         // every row has the status ok
 };
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# readme_examples.sh README BIN_DIR SOURCE_DIR COMPARE
+# readme_examples.sh README BIN_DIR SOURCE_DIR COMPARE MATH_PATH
 #
 # The README's commands run as written, from a folder that looks like the
 # root of a clone after `cmake --workflow --preset release`: SOURCE_DIR's
@@ -17,12 +17,18 @@
 #    installed).
 #
 # A block right after a line "<!-- not run: WHY -->" is left out: the
-# builds themselves, benchmarks, other hosts, and listings of files.
+# builds themselves, benchmarks, other hosts, and listings of files. A
+# console block right after a line "<!-- output of the fma path -->" shows
+# declfit's own report, whose digits follow the C library's path of exp and
+# pow beyond any tolerance on an ill-conditioned fit: its commands run on
+# every path, its output is compared only where MATH_PATH (the probe
+# tests/cli/math_path) says "fma".
 set -u
 readme=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 bin_dir=$(cd "$2" && pwd)
 source_dir=$(cd "$3" && pwd)
 compare=$(cd "$(dirname "$4")" && pwd)/$(basename "$4")
+math_path=$("$5")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for dir in examples tools doc scripts; do ln -s "$source_dir/$dir" "$work/$dir"; done
@@ -33,10 +39,12 @@ cd "$work" || exit 2
 # The blocks to run, each line tagged: "console", "sh" or "end".
 awk '
   /^<!-- not run: .* -->$/ { skip = 1; next }
+  /^<!-- output of the fma path -->$/ { fma = 1; next }
   /^```/ {
     if (inside) {
-      if (kind != "skip") print "end\t"
+      if (kind != "skip") print (fma ? "end-fma" : "end") "\t"
       inside = 0
+      fma = 0
     } else {
       inside = 1
       kind = ($0 == "```console" || $0 == "```sh") && !skip ? substr($0, 4) : "skip"
@@ -45,7 +53,7 @@ awk '
     next
   }
   inside { if (kind != "skip") print kind "\t" $0; next }
-  /[^ ]/ { skip = 0 }
+  /[^ ]/ { skip = 0; fma = 0 }
 ' "$readme" > "$work/.blocks"
 [ "$(grep -c '^console' "$work/.blocks")" -gt 0 ] || { echo "$readme holds no console block"; exit 1; }
 
@@ -87,10 +95,12 @@ while IFS=$'\t' read -r tag line; do
       kind=sh
       run sh
       [[ $line =~ ^[[:space:]]*(#|$) ]] || command=$line ;;
-    end)
+    end|end-fma)
       run "$kind"
       blocks=$((blocks + 1))
-      if [ "$kind" = console ]; then
+      if [ "$tag" = end-fma ] && [ "$math_path" != fma ]; then
+        echo "README block $blocks: output of the fma path, not compared on the $math_path path"
+      elif [ "$kind" = console ]; then
         printf '%s' "$expected" > "$work/.expected"
         printf '%s' "$actual" > "$work/.actual"
         if ! "$compare" "$work/.expected" "$work/.actual" > "$work/.differences"; then

@@ -251,7 +251,7 @@ TEST(PrepareWell, DropsStartsAtThePeakAndScalesTime) {
   EXPECT_EQ(p.t, (std::vector<double>{0, 59 / 365.25, 120 / 365.25, 150 / 365.25}));
 
   options.unit = TimeUnit::kDays;
-  options.allPoints = true;
+  options.start = StartRule::kFirst;
   options.keepNonpositive = true;
   p = PrepareWell(well, options);
   EXPECT_EQ(p.nonpositive, 0);

@@ -58,20 +58,26 @@ std::size_t StartIndex(const Well& well, const std::vector<std::size_t>& kept, S
     for (std::size_t k = 1; k < kept.size(); ++k) {
       if (rate(k) > rate(first)) first = k;
     }
-  } else if (rule == StartRule::kMedianPeak && kept.size() >= 2) {
-    // The running median of three, of two (the smaller) at either end.
+  } else if (rule == StartRule::kMedianPeak) {
+    // The running median of three; the end points are their own median.
     const auto median = [&](std::size_t k) {
-      if (k == 0) return std::min(rate(0), rate(1));
-      if (k + 1 == kept.size()) return std::min(rate(k - 1), rate(k));
+      if (k == 0 || k + 1 == kept.size()) return rate(k);
       const double x = rate(k - 1), y = rate(k), z = rate(k + 1);
       return std::max(std::min(x, y), std::min(std::max(x, y), z));
     };
-    double top = median(0);
+    std::size_t top = 0;
     for (std::size_t k = 1; k < kept.size(); ++k) {
-      const double m = median(k);
-      if (m > top) {
-        top = m;
-        first = k;
+      if (median(k) > median(top)) top = k;
+    }
+    // The median is the rate of a point of its window: the earliest such
+    // point starts the fit, not the window's middle.
+    first = top;
+    if (top > 0 && top + 1 < kept.size()) {
+      for (std::size_t k = top - 1; k <= top + 1; ++k) {
+        if (rate(k) == median(top)) {
+          first = k;
+          break;
+        }
       }
     }
   }

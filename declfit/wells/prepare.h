@@ -24,9 +24,10 @@ double DaysPerUnit(TimeUnit unit);
 
 // Where the fitted points start, among the points kept:
 //  peak         the first point of the largest rate;
-//  median-peak  the first point of the largest running median of three (of
-//               two at either end: the smaller), so that one outlier month
-//               above its neighbours is not the start;
+//  median-peak  at the largest running median of three (the first such
+//               median; the end points are their own median), the earliest
+//               point of its window holding that median: one outlier month
+//               above both its neighbours is not the start;
 //  first        the first point.
 enum class StartRule { kPeak, kMedianPeak, kFirst };
 

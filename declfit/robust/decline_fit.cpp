@@ -42,6 +42,10 @@ constexpr int kAGridHigh = 10;
 // point and is zero after it, whatever the later points say.
 constexpr double kCollapseFraction = 1e-3;
 
+// AICc values closer than this fraction of their size (or than this, below
+// 1) are a tie.
+constexpr double kAiccTie = 1e-9;
+
 // A solution whose objective is within this fraction of another's is no
 // worse than it: the solver's tolerance on the scaled objective.
 constexpr double kSameObjective = 1e-9;
@@ -847,14 +851,16 @@ std::vector<FitResult> FitWell(ModelChoice choice, std::span<const double> t,
   std::vector<FitResult> rows{exponential.result, hyperbolic.result, harmonic.result};
   if (choice == ModelChoice::kAll) return rows;
   const FitResult* best = nullptr;
-  // Exponential, harmonic, hyperbolic: a tie goes to the fewer coefficients.
-  // A harmonic curve above the bound of b is no candidate.
+  // Exponential, harmonic, hyperbolic: a tie goes to the fewer coefficients,
+  // and then to the special case, where a hyperbolic b held on 0 or on a
+  // bound of 1 is the same curve, its AICc the same but for rounding. A
+  // harmonic curve above the bound of b failed, and is no candidate.
   for (const FitResult* r : {&rows[0], &rows[2], &rows[1]}) {
     if (r->status != FitStatus::kOk) continue;
     // AICc may be NaN (too few points): such a fit is kept only if no other
     // has a value.
     const bool better = best == nullptr || (std::isnan(best->aicc) && !std::isnan(r->aicc)) ||
-                        r->aicc < best->aicc;
+                        r->aicc < best->aicc - kAiccTie * std::max(1.0, std::fabs(best->aicc));
     if (better) best = r;
   }
   if (best != nullptr) return {*best};

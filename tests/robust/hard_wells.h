@@ -19,7 +19,8 @@
 // Truth over all kinds: b from 0 to 3, D from 0.2 to 50 per year (steep
 // aside), q0 from 1e-3 to 1e6, noise from 2 to 40 %, 2 to 15 years of months
 // (short and long aside). The points are those the batch preparation fits:
-// from the peak (the first largest rate), time in years from it.
+// positive rates, from the peak (the first largest rate), time in years from
+// it.
 #pragma once
 
 #include <algorithm>
@@ -97,6 +98,7 @@ inline HardWell MakeHardWell(std::uint64_t seed, int index) {
     rate *= std::exp(w.noise * normal(rng));
     if (w.kind == WellKind::kShutIns && u(rng) < 0.2 && m > ramp) continue;
     if (w.kind == WellKind::kPartial && u(rng) < 0.1) rate *= 0.3 + 0.7 * u(rng);
+    if (!(rate >= 1e-300)) continue;  // a rate lost below the doubles is dropped, as a zero rate would be
     t.push_back(m / 12.0);
     q.push_back(rate);
   }

@@ -505,16 +505,20 @@ class WellProblem {
     std::vector<double> gradient;
     if (!problem_.Evaluate(ceres::Problem::EvaluateOptions(), &cost, nullptr, &gradient, nullptr)) return false;
     if (!std::isfinite(cost)) return false;
+    // The gradient has an entry for every block, or for the free ones only.
     std::vector<double*> free;
     for (double* block : blocks_) {
       if (!problem_.IsParameterBlockConstant(block)) free.push_back(block);
     }
-    if (gradient.size() != free.size()) return false;
-    for (std::size_t j = 0; j < free.size(); ++j) {
-      const double x = *free[j];
+    const bool everyBlock = gradient.size() == blocks_.size();
+    if (!everyBlock && gradient.size() != free.size()) return false;
+    for (std::size_t j = 0; j < gradient.size(); ++j) {
+      double* const block = everyBlock ? blocks_[j] : free[j];
+      if (problem_.IsParameterBlockConstant(block)) continue;
+      const double x = *block;
       const double g = gradient[j];
-      const double lower = problem_.GetParameterLowerBound(free[j], 0);
-      const double upper = problem_.GetParameterUpperBound(free[j], 0);
+      const double lower = problem_.GetParameterLowerBound(block, 0);
+      const double upper = problem_.GetParameterUpperBound(block, 0);
       if ((x <= lower && g > 0.0) || (x >= upper && g < 0.0)) continue;
       if (!(std::fabs(g) * std::max(std::fabs(x), 1e-3) <= kStationaryGradient * cost)) return false;
     }

@@ -366,5 +366,28 @@ TEST(HardWells, LogStandardErrorsMatchAParametricBootstrap) {
   EXPECT_LE(median, 1.25);
 }
 
+
+// A solver stopped by its iteration count is continued, and a stop at a
+// stationary point is ok; every ok fit still reaches the reference, however
+// small the budget of iterations.
+TEST(HardWells, OkFollowsTheOptimumNotTheIterationCount) {
+  for (const int budget : {3, 6, 10}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    FitOptions options;
+    options.maxIterations = budget;
+    int ok = 0;
+    for (int i = 0; i < 30; ++i) {
+      const HardWell well = testing::MakeHardWell(11, i);
+      SCOPED_TRACE(well.name);
+      const FitResult r = FitModel(Model::kExponential, well.t, well.q, options);
+      if (r.status != FitStatus::kOk) continue;
+      ++ok;
+      const double reference = ReferenceOf(Model::kExponential, well.t, well.q, 2.0).sse;
+      EXPECT_LE(r.sse, reference * (1 + 1e-6)) << "reference " << reference;
+    }
+    EXPECT_GT(ok, 0);
+  }
+}
+
 }  // namespace
 }  // namespace declfit::robust

@@ -733,8 +733,9 @@ ModelFit FitScaled(Model model, std::span<const double> t, std::span<const doubl
   Solution best = problem.Solve(first);
 
   // A solution is suspect when it is not usable, when b ended on a bound,
-  // or when it is worse than the well's exponential or harmonic solution (or,
-  // for a hyperbolic fit given neither, than their starts).
+  // or when it is worse than the well's exponential or harmonic solution,
+  // when given. (An interior hyperbolic solution fitted alone is trusted:
+  // fitting both special cases for every well would double its cost.)
   const auto worseThan = [&](const Solution* bound) {
     return bound != nullptr && bound->usable &&
            best.objective > bound->objective * (1.0 + kSameObjective);
@@ -763,8 +764,11 @@ ModelFit FitScaled(Model model, std::span<const double> t, std::span<const doubl
     const Solution s = problem.Solve(starts[i]);
     if (Better(s, best)) best = s;
   }
-  if (!best.usable) return {ReportFailure(model, best, problem.iterations(), w), best};
-  return {Report(model, best, problem, w, options), best};
+  ModelFit fit{best.usable ? Report(model, best, problem, w, options)
+                            : ReportFailure(model, best, problem.iterations(), w),
+               best};
+  fit.result.iterations += own.exponential.result.iterations + own.harmonic.result.iterations;
+  return fit;
 }
 
 }  // namespace

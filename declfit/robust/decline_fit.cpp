@@ -872,9 +872,13 @@ std::vector<FitResult> FitWell(ModelChoice choice, std::span<const double> t,
     if (better) best = r;
   }
   if (best != nullptr) return {*best};
+  // No model fitted: one reason when the points gave every model the same
+  // one (they define no decline), else each model's.
   FitResult failed = rows[1];
-  failed.reason = "no model converged: exponential: " + rows[0].reason + "; hyperbolic: " + rows[1].reason;
-  if (options.bMax >= 1.0) failed.reason += "; harmonic: " + rows[2].reason;
+  const bool harmonic = options.bMax >= 1.0;
+  if (rows[0].reason == rows[1].reason && (!harmonic || rows[2].reason == rows[1].reason)) return {failed};
+  failed.reason = "no model fitted: exponential: " + rows[0].reason + "; hyperbolic: " + rows[1].reason;
+  if (harmonic) failed.reason += "; harmonic: " + rows[2].reason;
   return {failed};
 }
 

@@ -120,8 +120,8 @@ enum class ModelChoice { kExponential, kHyperbolic, kHarmonic, kAll, kBest };
 // The rows of one well: one for a single model, three (exponential,
 // hyperbolic, harmonic) for kAll, and for kBest the converged fit with the
 // lowest AICc (ties go to the fewer coefficients, then to the order above).
-// When no model converges, kBest returns the failed hyperbolic fit, its
-// reason naming each model's failure. With bMax < 1 kBest leaves out the
+// When no model fits, kBest returns the failed hyperbolic fit, its reason
+// naming each model's failure (once when they share it). With bMax < 1 kBest leaves out the
 // harmonic curve, and kAll's harmonic row fails for the bound.
 std::vector<FitResult> FitWell(ModelChoice choice, std::span<const double> t,
                                std::span<const double> q, const FitOptions& options);

@@ -875,10 +875,10 @@ std::vector<FitResult> FitWell(ModelChoice choice, std::span<const double> t,
   // No model fitted: one reason when the points gave every model the same
   // one (they define no decline), else each model's.
   FitResult failed = rows[1];
-  const bool harmonic = options.bMax >= 1.0;
-  if (rows[0].reason == rows[1].reason && (!harmonic || rows[2].reason == rows[1].reason)) return {failed};
+  const bool harmonicCounts = options.bMax >= 1.0;
+  if (rows[0].reason == rows[1].reason && (!harmonicCounts || rows[2].reason == rows[1].reason)) return {failed};
   failed.reason = "no model fitted: exponential: " + rows[0].reason + "; hyperbolic: " + rows[1].reason;
-  if (harmonic) failed.reason += "; harmonic: " + rows[2].reason;
+  if (harmonicCounts) failed.reason += "; harmonic: " + rows[2].reason;
   return {failed};
 }
 

@@ -188,7 +188,9 @@ TEST(HardWells, PointsThatDefineNoDeclineFail) {
     const bool anyOk = c.reason[0][0] == '\0';
     EXPECT_EQ(best[0].status, anyOk ? FitStatus::kOk : FitStatus::kFailed) << best[0].reason;
     // A reason every model shares is given once.
-    if (!anyOk) EXPECT_EQ(best[0].reason.rfind(c.reason[1], 0), 0u) << best[0].reason;
+    if (!anyOk) {
+      EXPECT_EQ(best[0].reason.rfind(c.reason[1], 0), 0u) << best[0].reason;
+    }
   }
 }
 

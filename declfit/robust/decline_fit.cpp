@@ -269,6 +269,48 @@ Start BestOverA(Model model, Residuals space, const ScaledWell& w, double b) {
   return best;
 }
 
+// A start over a, for one b, polished on every point: the grid of a within
+// three of its steps either side of the start, then golden sections on ln a
+// within a step of the best of them, q0 in closed form at each a. The
+// starts are drawn from a subset of the points; a suspect fit of two
+// coefficients, where the solver can crawl along the valley of q0 and a (a
+// large residual slows Gauss-Newton steps to a linear rate), starts at the
+// minimum of the profile itself.
+Start PolishOverA(Model model, Residuals space, const ScaledWell& w, const Start& start) {
+  const double step = std::log(10.0) / 5.0;  // the grid's step in ln a
+  const auto at = [&](double logA) { return Complete(model, space, w, std::exp(logA), start.b); };
+  double centre = std::log(start.a);
+  Start best = at(centre);
+  for (int k = -3; k <= 3; ++k) {
+    const Start s = at(std::log(start.a) + k * step);
+    if (s.sse < best.sse) {
+      best = s;
+      centre = std::log(start.a) + k * step;
+    }
+  }
+  const double r = (std::sqrt(5.0) - 1.0) / 2.0;
+  double lo = centre - step, hi = centre + step;
+  double l1 = hi - r * (hi - lo), l2 = lo + r * (hi - lo);
+  Start x1 = at(l1), x2 = at(l2);
+  for (int i = 0; i < 60; ++i) {
+    if (x1.sse < x2.sse) {
+      hi = l2;
+      l2 = l1;
+      x2 = x1;
+      l1 = hi - r * (hi - lo);
+      x1 = at(l1);
+    } else {
+      lo = l1;
+      l1 = l2;
+      x1 = x2;
+      l2 = lo + r * (hi - lo);
+      x2 = at(l2);
+    }
+  }
+  const Start& polished = x1.sse < x2.sse ? x1 : x2;
+  return polished.sse < best.sse ? polished : best;
+}
+
 // Start values from the data. For the exponential curve, the line of ln q
 // against t; for the harmonic one, the line of 1 / q against t; for the
 // hyperbolic one, the line of q^-b for each b of a grid over (0, bMax], and
@@ -319,9 +361,6 @@ std::vector<Start> ProfileStarts(Model model, Residuals space, const ScaledWell&
   } else {
     for (int j = 0; j <= kStartGridSize; ++j) starts.push_back(BestOverA(model, space, w, bMax * j / kStartGridSize));
     if (bMax > 1.0) starts.push_back(BestOverA(model, space, w, 1.0));
-  }
-  for (int j = 0; j <= kStartGridSize; ++j) {
-    starts.push_back(BestOverA(model, space, w, bMax * j / kStartGridSize));
   }
   std::stable_sort(starts.begin(), starts.end(), [](const Start& x, const Start& y) { return x.sse < y.sse; });
   return starts;
@@ -728,9 +767,21 @@ ModelFit FitScaled(Model model, std::span<const double> t, std::span<const doubl
     return {Failed(model, *reason), {}};
   }
   const ScaledWell some = StartPoints(w);
-  const Start first = FindStart(model, options.residuals, some, options.bMax);
+  Start first = FindStart(model, options.residuals, some, options.bMax);
+  // A curve of two coefficients has a profile over a alone, cheap enough to
+  // scan for every well: its best point is a start too, and where the
+  // profile has another minimum, that is solved from as well.
+  std::vector<Start> profile;
+  if (model != Model::kHyperbolic) {
+    profile = ProfileStarts(model, options.residuals, some, options.bMax);
+    if (!profile.empty() && profile[0].sse < first.sse) first = profile[0];
+  }
   WellProblem problem(model, w, options);
   Solution best = problem.Solve(first);
+  for (std::size_t i = 1; i < profile.size() && i < 3; ++i) {
+    const Solution s = problem.Solve(profile[i]);
+    if (Better(s, best)) best = s;
+  }
 
   // A solution is suspect when it is not usable, when b ended on a bound,
   // or when it is worse than the well's exponential or harmonic solution,
@@ -753,7 +804,8 @@ ModelFit FitScaled(Model model, std::span<const double> t, std::span<const doubl
     }
   }
   const std::size_t specialStarts = starts.size();
-  for (const Start& s : ProfileStarts(model, options.residuals, some, options.bMax)) starts.push_back(s);
+  if (profile.empty()) profile = ProfileStarts(model, options.residuals, some, options.bMax);
+  for (const Start& s : profile) starts.push_back(s);
   // The special cases' solutions, then the profile's two best starts, then
   // its others while the best solution is unusable or worse than a special
   // case.
@@ -761,7 +813,9 @@ ModelFit FitScaled(Model model, std::span<const double> t, std::span<const doubl
     const bool enough = i >= specialStarts + 2 && best.usable && !worseThan(special.exponential) &&
                         !worseThan(special.harmonic);
     if (enough) break;
-    const Solution s = problem.Solve(starts[i]);
+    const bool twoCoefficients = model != Model::kHyperbolic;
+    const Solution s =
+        problem.Solve(twoCoefficients ? PolishOverA(model, options.residuals, w, starts[i]) : starts[i]);
     if (Better(s, best)) best = s;
   }
   ModelFit fit{best.usable ? Report(model, best, problem, w, options)

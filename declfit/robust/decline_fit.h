@@ -106,8 +106,10 @@ struct FitResult {
 // where the first solution is suspect (a collapse onto the first point, b on
 // a bound, worse than the well's exponential or harmonic curve, or no
 // convergence) further starts over a and b and from the well's own
-// exponential and harmonic solutions. A hyperbolic fit is never worse than
-// the well's exponential, nor (with bMax >= 1) its harmonic fit. The fit
+// exponential and harmonic solutions. FitWell with kAll or kBest gives the
+// hyperbolic fit those solutions, and it is never worse than them (the
+// harmonic one with bMax >= 1); fitted alone, it fits them where its first
+// solution is suspect, and trusts an interior one. The fit
 // fails, with its reason, on points that define no decline: fewer distinct
 // times than coefficients, rates that do not fall after the first point, a
 // curve that can only keep the first point and drop to zero after it.

@@ -46,6 +46,11 @@ constexpr double kCollapseFraction = 1e-3;
 // 1) are a tie.
 constexpr double kAiccTie = 1e-9;
 
+// A start of a fit of two coefficients in another basin is solved from when
+// its sum of squares is below this multiple of the best objective so far.
+constexpr double kOtherBasin = 1.5;
+constexpr int kMaxBasins = 3;
+
 // A solution whose objective is within this fraction of another's is no
 // worse than it: the solver's tolerance on the scaled objective.
 constexpr double kSameObjective = 1e-9;
@@ -767,20 +772,37 @@ ModelFit FitScaled(Model model, std::span<const double> t, std::span<const doubl
     return {Failed(model, *reason), {}};
   }
   const ScaledWell some = StartPoints(w);
-  Start first = FindStart(model, options.residuals, some, options.bMax);
-  // A curve of two coefficients has a profile over a alone, cheap enough to
-  // scan for every well: its best point is a start too, and where the
-  // profile has another minimum, that is solved from as well.
-  std::vector<Start> profile;
-  if (model != Model::kHyperbolic) {
-    profile = ProfileStarts(model, options.residuals, some, options.bMax);
-    if (!profile.empty() && profile[0].sse < first.sse) first = profile[0];
-  }
+  const Start first = FindStart(model, options.residuals, some, options.bMax);
   WellProblem problem(model, w, options);
-  Solution best = problem.Solve(first);
-  for (std::size_t i = 1; i < profile.size() && i < 3; ++i) {
-    const Solution s = problem.Solve(profile[i]);
-    if (Better(s, best)) best = s;
+  Solution best;
+  std::vector<Start> profile;
+  if (model == Model::kHyperbolic) {
+    best = problem.Solve(first);
+  } else {
+    // A curve of two coefficients has a profile over a alone, cheap enough
+    // to scan for every well. Its minima and the line's start, ranked on
+    // every point, are starts in turn: the best, then another basin (a
+    // grid step away from every solution so far) while its start is
+    // already near the best objective.
+    profile = ProfileStarts(model, options.residuals, some, options.bMax);
+    std::vector<Start> candidates = profile;
+    candidates.push_back(first);
+    for (Start& c : candidates) c = Complete(model, options.residuals, w, c.a, c.b);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Start& x, const Start& y) { return x.sse < y.sse; });
+    std::vector<double> tried;  // ln a of the starts solved and of their ends
+    const double step = std::log(10.0) / 5.0;
+    int solved = 0;
+    for (const Start& c : candidates) {
+      const double logA = std::log(c.a);
+      const bool near =
+          std::any_of(tried.begin(), tried.end(), [&](double v) { return std::fabs(v - logA) < step; });
+      if (solved > 0 && (near || solved >= kMaxBasins || !(c.sse < kOtherBasin * best.objective))) continue;
+      const Solution s = problem.Solve(c);
+      tried.push_back(logA);
+      if (std::isfinite(s.a) && s.a > 0.0) tried.push_back(std::log(s.a));
+      if (solved++ == 0 || Better(s, best)) best = s;
+    }
   }
 
   // A solution is suspect when it is not usable, when b ended on a bound,

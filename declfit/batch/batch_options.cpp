@@ -195,8 +195,10 @@ struct Parser : OptionParser {
     if (o.inputs.empty()) return Fail("no input: name the files to read, or - for standard input");
     // The harmonic curve has b = 1: below that bound no row of it may be
     // written, and best leaves it out.
-    if (o.fit.bMax < 1.0 && (o.model == robust::ModelChoice::kHarmonic || o.model == robust::ModelChoice::kAll)) {
-      return Fail("--b-max below 1 leaves out the harmonic curve (b = 1): --model harmonic and all need --b-max 1 or more");
+    const bool harmonicRow = o.model == robust::ModelChoice::kHarmonic || o.model == robust::ModelChoice::kAll;
+    if (o.fit.bMax < 1.0 && harmonicRow) {
+      return Fail(
+          "--b-max below 1 leaves out the harmonic curve (b = 1): --model harmonic and all need --b-max 1 or more");
     }
     const ForecastOptions& f = o.forecast;
     if ((!f.forecastFile.empty() || !f.plotDir.empty()) && !f.limit && !f.horizon) {

@@ -36,6 +36,10 @@ constexpr int kStartGridSize = 8;
 // -20 to 10, 1e-4 to 100 spans, a factor of 1.58 apart.
 constexpr int kAGridLow = -20;
 constexpr int kAGridHigh = 10;
+constexpr double kAGridStepsPerDecade = 5.0;
+
+// The k-th value of a in the grid, in spans.
+double GridA(int k) { return std::pow(10.0, k / kAGridStepsPerDecade); }
 
 // A solution collapses onto the first point when its curve, at every later
 // time, is below this fraction of the largest rate there: it keeps the first
@@ -268,7 +272,7 @@ struct StartLines {
 Start BestOverA(Model model, Residuals space, const ScaledWell& w, double b) {
   Start best;
   for (int k = kAGridLow; k <= kAGridHigh; ++k) {
-    const Start s = Complete(model, space, w, std::pow(10.0, k / 5.0), b);
+    const Start s = Complete(model, space, w, GridA(k), b);
     if (s.sse < best.sse) best = s;
   }
   return best;
@@ -282,7 +286,7 @@ Start BestOverA(Model model, Residuals space, const ScaledWell& w, double b) {
 // large residual slows Gauss-Newton steps to a linear rate), starts at the
 // minimum of the profile itself.
 Start PolishOverA(Model model, Residuals space, const ScaledWell& w, const Start& start) {
-  const double step = std::log(10.0) / 5.0;  // the grid's step in ln a
+  const double step = std::log(10.0) / kAGridStepsPerDecade;  // the grid's step in ln a
   const auto at = [&](double logA) { return Complete(model, space, w, std::exp(logA), start.b); };
   double centre = std::log(start.a);
   Start best = at(centre);
@@ -358,10 +362,11 @@ std::vector<Start> ProfileStarts(Model model, Residuals space, const ScaledWell&
     // Each local minimum of the profile over a.
     std::vector<Start> grid;
     const double b = model == Model::kHarmonic ? 1.0 : 0.0;
-    for (int k = kAGridLow; k <= kAGridHigh; ++k) grid.push_back(Complete(model, space, w, std::pow(10.0, k / 5.0), b));
+    for (int k = kAGridLow; k <= kAGridHigh; ++k) grid.push_back(Complete(model, space, w, GridA(k), b));
     for (std::size_t i = 0; i < grid.size(); ++i) {
-      const bool low = (i == 0 || grid[i].sse <= grid[i - 1].sse) && (i + 1 == grid.size() || grid[i].sse < grid[i + 1].sse);
-      if (low) starts.push_back(grid[i]);
+      const bool fromLeft = i == 0 || grid[i].sse <= grid[i - 1].sse;
+      const bool fromRight = i + 1 == grid.size() || grid[i].sse < grid[i + 1].sse;
+      if (fromLeft && fromRight) starts.push_back(grid[i]);
     }
   } else {
     for (int j = 0; j <= kStartGridSize; ++j) starts.push_back(BestOverA(model, space, w, bMax * j / kStartGridSize));
@@ -791,7 +796,7 @@ ModelFit FitScaled(Model model, std::span<const double> t, std::span<const doubl
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Start& x, const Start& y) { return x.sse < y.sse; });
     std::vector<double> tried;  // ln a of the starts solved and of their ends
-    const double step = std::log(10.0) / 5.0;
+    const double step = std::log(10.0) / kAGridStepsPerDecade;
     int solved = 0;
     for (const Start& c : candidates) {
       const double logA = std::log(c.a);

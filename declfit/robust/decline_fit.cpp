@@ -441,9 +441,9 @@ class WellProblem {
       problem_.SetParameterLowerBound(&b_, 0, 0.0);
       problem_.SetParameterUpperBound(&b_, 0, options.bMax);
     }
-    solverOptions_.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
     // Three columns, scaled by the solver to unit norm: the normal equations
     // are well enough conditioned, and cheaper than a QR of the tall Jacobian.
+    solverOptions_.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
     solverOptions_.logging_type = ceres::SILENT;
     solverOptions_.max_num_iterations = options.maxIterations;
     solverOptions_.function_tolerance = kFunctionTolerance;

@@ -419,7 +419,7 @@ TEST(PrepareWell, DropsStartsAtThePeakAndScalesTime) {
   EXPECT_EQ(p.t, (std::vector<double>{0, 59 / 365.25, 120 / 365.25, 150 / 365.25}));
 
   options.unit = TimeUnit::kDays;
-  options.allPoints = true;
+  options.start = StartRule::kFirst;
   options.keepNonpositive = true;
   p = PrepareWell(well, options);
   EXPECT_EQ(p.nonpositive, 0);
@@ -472,6 +472,44 @@ TEST(PrepareWell, StartsAtTheFirstOfTheHighestRates) {
       EXPECT_EQ(p.firstTime, static_cast<double>(c.beforePeak));
     }
   }
+}
+
+// Where each start rule starts: the index of the first fitted point.
+TEST(PrepareWell, StartRules) {
+  struct Case {
+    const char* name;
+    std::vector<double> rate;
+    std::size_t peak, medianPeak;
+  };
+  const Case cases[] = {
+      {"clean decline: the first point for both", {100, 80, 60, 50, 40}, 0, 0},
+      {"an outlier month in the ramp-up", {20, 60, 300, 90, 80, 70, 50}, 2, 3},
+      {"an outlier month after the peak", {50, 100, 90, 400, 70, 60}, 3, 1},
+      {"a plateau: its first month", {40, 90, 90, 90, 70, 50}, 1, 1},
+      // An end point has one neighbour: it is its own median.
+      {"an outlier first month", {300, 100, 90, 80, 70}, 0, 0},
+      {"an outlier last month", {50, 40, 30, 20, 90}, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Well well;
+    for (std::size_t i = 0; i < c.rate.size(); ++i) well.time.push_back(static_cast<double>(i));
+    well.rate = c.rate;
+    PrepareOptions options;
+    options.minPoints = 1;
+    const std::pair<StartRule, std::size_t> rules[] = {
+        {StartRule::kPeak, c.peak}, {StartRule::kMedianPeak, c.medianPeak}, {StartRule::kFirst, 0}};
+    for (const auto& [rule, index] : rules) {
+      SCOPED_TRACE(std::string(StartRuleName(rule)));
+      options.start = rule;
+      const PreparedWell p = PrepareWell(well, options);
+      EXPECT_EQ(p.beforePeak, static_cast<std::int64_t>(index));
+      EXPECT_EQ(p.firstTime, static_cast<double>(index));
+      EXPECT_EQ(p.q.front(), c.rate[index]);
+    }
+  }
+  EXPECT_EQ(StartRuleFromName("median-peak"), StartRule::kMedianPeak);
+  EXPECT_EQ(StartRuleFromName("median"), std::nullopt);
 }
 
 TEST(TimeUnit, NamesAndDays) {

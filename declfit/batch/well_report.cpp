@@ -59,11 +59,7 @@ std::string_view BoundName(robust::BoundHit bound) {
 
 // A time as the output shows it: a date, or the time value.
 std::string TimeText(const wells::Well& well, double time) {
-  // A day number may hold a time of day: its day is the one it falls in,
-  // before 1970 too.
-  if (well.hasDates) {
-    return wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(std::floor(time))));
-  }
+  if (well.hasDates) return wells::FormatDate(wells::DateOfDayNumber(time));
   std::string text;
   AppendNumber(text, time);
   return text;

@@ -256,7 +256,7 @@ namespace {
 // date on the first of a month, end at one on the last, or, for one month,
 // hold the date. Nothing when a longer period's date falls inside a month.
 std::optional<int> PeriodStart(double time, bool hasDay, int months) {
-  const CalendarDate date = DateFromDays(static_cast<std::int64_t>(std::floor(time)));
+  const CalendarDate date = DateOfDayNumber(time);
   const int month = date.year * 12 + date.month - 1;
   if (!hasDay || date.day == 1 || months == 1) return month;
   if (date.day == DaysInMonth(date.year, date.month)) return month - months + 1;
@@ -292,7 +292,7 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
   const auto timeText = [&](double time) {
     if (!well.hasDates) return ShortNumber(time);
     const double day = std::floor(time);
-    std::string text = FormatDate(DateFromDays(static_cast<std::int64_t>(day)));
+    std::string text = FormatDate(DateOfDayNumber(time));
     // The fraction of a day is below 1: minutes 0 to 1440.
     const int minutes = static_cast<int>(std::lround((time - day) * 1440.0)) % 1440;
     if (minutes != 0) {

@@ -264,5 +264,46 @@ TEST(WellReport, ForecastFileStepsToTheLastDayOfShorterMonths) {
   }
 }
 
+// The forecast file starts on the day of the last production date, the
+// day its time of day falls in: before 1970 such a day number is negative
+// with a fraction, and truncating it gave the next day.
+TEST(WellReport, ForecastFileStartsOnTheDayOfTheLastDate) {
+  struct Case {
+    const char* name;
+    int firstYear;
+    double timeOfDay;  // a fraction of a day, the same on every date
+    const char* first;  // the forecast file's first two dates
+    const char* second;
+  };
+  const Case cases[] = {
+      {"after 1970, 12:00", 2020, 0.5, "2021-08-01", "2021-09-01"},
+      {"before 1970, 12:00", 1968, 0.5, "1969-08-01", "1969-09-01"},
+      {"before 1970, whole days", 1968, 0.0, "1969-08-01", "1969-09-01"},
+      {"before 1970, 23:00", 1968, 23.0 / 24.0, "1969-08-01", "1969-09-01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wells::Well well;
+    well.id = "W";
+    well.hasDates = true;
+    for (int k = 0; k < 20; ++k) {  // January of firstYear to August of the next
+      well.time.push_back(Day(c.firstYear + k / 12, k % 12 + 1) + c.timeOfDay);
+      well.rate.push_back(1000.0 * std::exp(-0.05 * k));
+    }
+    well.counts.rows = 20;
+    BatchOptions options = Options();
+    options.forecast.horizon = 1.0;
+    options.forecast.forecastFile = "forecast.csv";
+    const WellReporter reporter(options);
+    const WellReport report = reporter.Report(well);
+    ASSERT_TRUE(report.allOk) << report.rows;
+    EXPECT_EQ(c.first, RowOf(reporter, report).at("last_date"));
+    const std::vector<std::string> lines = Lines(report.forecastRows);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(c.first, Fields(lines[0]).at(2));
+    EXPECT_EQ(c.second, Fields(lines[1]).at(2));
+  }
+}
+
 }  // namespace
 }  // namespace declfit::batch

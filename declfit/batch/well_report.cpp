@@ -135,7 +135,9 @@ double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit) {
   double sum = 0.0;
   if (!well.volume.empty()) {
     for (const double v : well.volume) sum += v;
-    return sum;
+    // The rows that are no point: volumes with no on-time, or whose rate is
+    // beyond the range of a double.
+    return sum + well.volumeNotInPoints;
   }
   // Rates: up to the last production date, where the forecast takes over.
   const double days = well.hasDates ? 1.0 : wells::DaysPerUnit(unit);

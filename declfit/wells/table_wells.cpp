@@ -363,10 +363,22 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
   well.time.reserve(r.size());
   well.rate.reserve(r.size());
   for (const WellRows::Row& row : r) {
+    // A volume that is not a point was produced all the same: it goes into
+    // the cumulative, not into the fit. A missing volume (NaN) is not known.
+    const auto notAPoint = [&] {
+      ++well.counts.missing;
+      if (!layout.volume.empty() && !std::isnan(row.amount)) well.volumeNotInPoints += row.amount;
+    };
     double rate;
     if (hasOnTime) {
       if (!(row.onTime > 0.0)) {
-        ++well.counts.shutIn;
+        // A volume with no on-time has no rate (a day's volume in no time);
+        // without a volume the row is a shut-in.
+        if (std::isnan(row.amount) || row.amount == 0.0) {
+          ++well.counts.shutIn;
+        } else {
+          notAPoint();
+        }
         continue;
       }
       rate = !layout.onDays.empty() ? row.amount / row.onTime : row.amount * 24.0 / row.onTime;
@@ -392,7 +404,7 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
     }
     // A finite volume can still give an infinite rate (1e308 * 24 hours).
     if (!std::isfinite(rate)) {
-      ++well.counts.missing;
+      notAPoint();
       continue;
     }
     well.time.push_back(row.time);

@@ -127,6 +127,26 @@ TEST(CumulativeToDate, ByHand) {
   EXPECT_EQ(3.0, LastProductionTime(plain));
 }
 
+// The rows that are no point (a volume with no on-time, or one whose rate is
+// beyond the range of a double) were produced: their volume is in
+// cum_to_date, and so in the eur.
+TEST(CumulativeToDate, HoldsTheVolumeOfRowsThatAreNoPoint) {
+  wells::Well well = MonthlyWell(true);
+  double byHand = 0.0;
+  for (const double v : well.volume) byHand += v;
+  well.volumeNotInPoints = 4321.5;
+  byHand += 4321.5;
+  EXPECT_EQ(byHand, CumulativeToDate(well, wells::TimeUnit::kYears));
+
+  BatchOptions options = Options();
+  options.forecast.limit = 50.0;
+  const WellReporter reporter(options);
+  const std::map<std::string, std::string> row = RowOf(reporter, reporter.Report(well));
+  ASSERT_EQ("ok", row.at("status")) << row.at("reason");
+  EXPECT_NEAR(byHand, Number(row, "cum_to_date"), 1e-9 * byHand);
+  EXPECT_EQ(Number(row, "cum_to_date") + Number(row, "remaining"), Number(row, "eur"));
+}
+
 TEST(LastProductionTime, LastPositiveRate) {
   wells::Well w;
   w.time = {1.0, 2.0, 3.0, 4.0};

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "declfit/batch/forecast_file.h"
@@ -145,6 +147,52 @@ TEST(CumulativeToDate, HoldsTheVolumeOfRowsThatAreNoPoint) {
   ASSERT_EQ("ok", row.at("status")) << row.at("reason");
   EXPECT_NEAR(byHand, Number(row, "cum_to_date"), 1e-9 * byHand);
   EXPECT_EQ(Number(row, "cum_to_date") + Number(row, "remaining"), Number(row, "eur"));
+}
+
+// Volumes that add up beyond the range of a double: a note says which,
+// and no column is inf (an empty cell) without it.
+TEST(WellReport, VolumesBeyondTheRangeOfADouble) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::size_t, double>> volumes;  // point, its volume
+    double volumeNotInPoints;
+    std::string note;
+    bool reserves;  // cum_to_date, remaining and eur have values
+  };
+  const std::string toDate = "the well's volume to date is beyond the range of a double";
+  const std::string history = "the fitted points' volume (np_history) is beyond";
+  const Case cases[] = {
+      {"two volumes before the peak", {{0, 1e308}, {1, 1e308}}, 0.0, toDate, false},
+      {"a row that is no point", {}, std::numeric_limits<double>::infinity(), toDate, false},
+      {"a point and a row that is no point", {{5, 1e308}}, 1e308, toDate, false},
+      // A correction before the peak brings the sum to date back into range;
+      // the fitted points' own volume stays beyond it.
+      {"fitted volumes only", {{0, -1e308}, {4, 1e308}, {5, 1e308}}, 0.0, history, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wells::Well well = MonthlyWell(true);
+    for (const auto& [i, v] : c.volumes) well.volume[i] = v;
+    well.volumeNotInPoints = c.volumeNotInPoints;
+    BatchOptions options = Options();
+    options.forecast.limit = 50.0;
+    const WellReporter reporter(options);
+    const std::map<std::string, std::string> row = RowOf(reporter, reporter.Report(well));
+    ASSERT_EQ("ok", row.at("status"));
+    EXPECT_NE(std::string::npos, row.at("reason").find(c.note)) << row.at("reason");
+    // No other forecast note: the fault is named as it is.
+    EXPECT_EQ(std::string::npos, row.at("reason").find("a volume of the forecast")) << row.at("reason");
+    for (const char* column : {"cum_to_date", "remaining", "eur", "curve_eur"}) {
+      EXPECT_EQ(c.reserves, !row.at(column).empty()) << column;
+    }
+    EXPECT_TRUE(row.at("np_history").empty());
+    if (c.reserves) {
+      EXPECT_TRUE(std::isfinite(Number(row, "eur")));
+      EXPECT_EQ(Number(row, "cum_to_date") + Number(row, "remaining"), Number(row, "eur"));
+    }
+    // The decline rates do not depend on volumes.
+    EXPECT_FALSE(row.at("di_tangent_effective").empty());
+  }
 }
 
 TEST(LastProductionTime, LastPositiveRate) {

@@ -26,7 +26,8 @@
 #   forecast-file   --forecast-file: per well, monthly rows from the last
 #                   production date to the end of the forecast, whose volumes
 #                   add up to the remaining reserves and whose cumulatives
-#                   run from cum_to_date to the EUR
+#                   run from cum_to_date to the EUR; cum_to_date is every
+#                   row's volume, those reported with no days on too
 #   exports         the example table as exports come: CR-only line ends
 #                   give the same rows; a header without rows is an error;
 #                   a footer row is an error, or skipped and told on

@@ -372,7 +372,7 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
     double rate;
     if (hasOnTime) {
       if (!(row.onTime > 0.0)) {
-        // A volume with no on-time has no rate (a day's volume in no time);
+        // A volume with no on-time has no rate (a volume in no time);
         // without a volume the row is a shut-in.
         if (std::isnan(row.amount) || row.amount == 0.0) {
           ++well.counts.shutIn;

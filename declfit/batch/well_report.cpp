@@ -59,11 +59,7 @@ std::string_view BoundName(robust::BoundHit bound) {
 
 // A time as the output shows it: a date, or the time value.
 std::string TimeText(const wells::Well& well, double time) {
-  // A day number may hold a time of day: its day is the one it falls in,
-  // before 1970 too.
-  if (well.hasDates) {
-    return wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(std::floor(time))));
-  }
+  if (well.hasDates) return wells::FormatDate(wells::DateOfDayNumber(time));
   std::string text;
   AppendNumber(text, time);
   return text;
@@ -139,7 +135,9 @@ double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit) {
   double sum = 0.0;
   if (!well.volume.empty()) {
     for (const double v : well.volume) sum += v;
-    return sum;
+    // The rows that are no point: volumes with no on-time, or whose rate is
+    // beyond the range of a double.
+    return sum + well.volumeNotInPoints;
   }
   // Rates: up to the last production date, where the forecast takes over.
   const double days = well.hasDates ? 1.0 : wells::DaysPerUnit(unit);
@@ -160,6 +158,14 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
   ForecastValues fv;
   fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit.a, units.yearInUnits);
   fv.secant = forecast::SecantEffectiveFromNominal(1.0 / fit.a, fit.b, units.yearInUnits);
+  // Every reserve adds on the volume to date: beyond the range of a double,
+  // no reserve column has a value (never an eur of inf, nor one without it).
+  const double cumToDate = CumulativeToDate(well, options_.prepare.unit);
+  if (!std::isfinite(cumToDate)) {
+    AppendNote(reason, "forecast: the well's volume to date is beyond the range of a double; "
+                       "no reserves");
+    return fv;
+  }
   // The forecast starts at the last production date, in the fit's time.
   const double startTime = LastProductionTime(well);
   const double tStart = (startTime - p.firstTime) / (well.hasDates ? units.daysPerUnit : 1.0);
@@ -172,7 +178,7 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
   }
   const forecast::ForecastCurve& curve = made.value();
   const double tEnd = remaining.value().tEnd;
-  const ForecastSpan span{startTime, tStart, tEnd, CumulativeToDate(well, options_.prepare.unit)};
+  const ForecastSpan span{startTime, tStart, tEnd, cumToDate};
   fv.cumToDate = span.cumToDate;
   fv.remaining = units.Volume(remaining.value().volume);
   fv.eur = fv.cumToDate + fv.remaining;
@@ -184,6 +190,10 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
     AppendNote(reason, std::string("forecast: ") +
                            forecast::ErrorMessage(forecast::ForecastError::kEurOverflow));
     return ForecastValues{.tangent = fv.tangent, .secant = fv.secant};
+  }
+  if (!std::isfinite(fv.npHistory)) {
+    AppendNote(reason, "forecast: the fitted points' volume (np_history) is beyond the range of "
+                       "a double");
   }
   if (remaining.value().belowLimitAtStart) {
     AppendNote(reason, "forecast: the rate at the last production date is at or below the limit");

@@ -32,8 +32,10 @@ struct ForecastValues {
 };
 
 // The volume a well has produced to its last production date, in the rate's
-// unit times days: with volumes, the sum of every point's volume as read
-// (before the peak, dropped and negative ones included); with rates only,
+// unit times days: with volumes, the sum of every row's volume as read
+// (the points' in time order, before the peak, dropped and negative ones
+// included, then Well::volumeNotInPoints; infinite when they add up beyond
+// the range of a double); with rates only,
 // each point's rate times the days to the next point, up to the last
 // production date (a rate holds until the next row; from the last production
 // date on the forecast takes over, so no period is counted twice). Times

@@ -28,7 +28,8 @@
 #   forecast-file   --forecast-file: per well, monthly rows from the last
 #                   production date to the end of the forecast, whose volumes
 #                   add up to the remaining reserves and whose cumulatives
-#                   run from cum_to_date to the EUR
+#                   run from cum_to_date to the EUR; cum_to_date is every
+#                   row's volume, those reported with no days on too
 #   exports         the example table as exports come: CR-only line ends
 #                   give the same rows; a header without rows is an error;
 #                   a footer row is an error, or skipped and told on
@@ -234,6 +235,19 @@ case $check in
         if ($1 == "NS-04" && (cum != 509093 || int(rem) != 76508)) bad = bad " NS-04:" cum "+" rem }
       END { if (bad != "") { print "reserves:" bad; exit 1 } }' "$work/by-hand.csv" "$work/rows.csv" ||
       fail "cum_to_date or eur differ from the hand sums"
+    # A volume reported with no days on (zero, or left out of the export) was
+    # produced: cum_to_date holds it, and its row is missing, no shut-in.
+    sed -E '0,/^NS-01,([^,]*),"0",0$/s//NS-01,\1,"1,234",/; 0,/^NS-04,([^,]*),"0",0$/s//NS-04,\1,"500",0/' \
+      examples/production.csv > "$work/no-days.csv"
+    "$batch" "${table[@]}" --limit 5 --horizon 30 "$work/no-days.csv" > "$work/no-days.out"
+    awk -F, 'FNR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+      $3 != "ok" { next }
+      NR == FNR { cum[$1] = $col["cum_to_date"]; miss[$1] = $col["n_missing"]; shut[$1] = $col["n_shut_in"]; next }
+      { add = $1 == "NS-01" ? 1234 : $1 == "NS-04" ? 500 : 0; moved = add > 0; changed += moved
+        if ($col["cum_to_date"] != cum[$1] + add || $col["n_missing"] != miss[$1] + moved ||
+            $col["n_shut_in"] != shut[$1] - moved) bad = bad " " $1 }
+      END { if (bad != "" || changed != 2) { print "volumes without days on:" bad; exit 1 } }' \
+      "$work/rows.csv" "$work/no-days.out" || fail "a volume without days on is not in cum_to_date"
     # Forecasts that run past the calendar (NS-05 to 0.01 bbl/day; every
     # harmonic over 31000 years): no row with a date after 9999-12-31 or a
     # negative time, and the reason says so, file or not.

@@ -43,7 +43,9 @@ Tables:
   --grouped              each well's rows are contiguous: stream the table
 Preparation:
   --keep-nonpositive     keep rates that are zero or negative
-  --all-points           fit from the first point, not from the peak rate
+  --start S              where the fit starts: peak (default), median-peak
+                         (the peak of the running median of three) or first
+  --all-points           the same as --start first
   --time-unit U          years (default), months or days
   --min-points N         skip wells with fewer points to fit (default 5)
   --segment last         fit the last decline segment: from the peak after
@@ -57,6 +59,8 @@ Fit:
   --model M              exponential, hyperbolic, harmonic (exp, hyp, har),
                          all, or best by AICc (default)
   --b-max B              upper bound of b (default 2)
+  --residuals R          rate (default) or log (ln q - ln q^, for noise that
+                         grows with the rate)
   --loss L               linear (default), soft_l1, huber or cauchy
   --loss-scale S         robust loss scale, a fraction of the peak rate (0.05)
 Forecast:
@@ -68,7 +72,8 @@ Forecast:
   --dmin-effective P     terminal decline, tangent-effective fraction per year
   --forecast-file F      write every well's forecast from its last production
                          date to F
-  --plot-dir DIR         write one SVG plot per well into DIR (gnuplot)
+  --plot-dir DIR         write one SVG plot per well into DIR (gnuplot): the
+                         fit, and its forecast with --limit or --horizon
 Output:
   -o, --output FILE      write the results to FILE, not standard output
   --format F             csv (default) or jsonl
@@ -205,7 +210,22 @@ struct Parser : OptionParser {
     }
     if (name == "grouped") return o.grouped = true;
     if (name == "keep-nonpositive") return o.prepare.keepNonpositive = true;
-    if (name == "all-points") return o.prepare.allPoints = true;
+    if (name == "all-points") {
+      o.prepare.start = wells::StartRule::kFirst;
+      return true;
+    }
+    if (name == "start") {
+      const std::optional<wells::StartRule> rule = wells::StartRuleFromName(value);
+      if (!rule) return Fail("--start needs peak, median-peak or first, not '" + std::string(value) + "'");
+      o.prepare.start = *rule;
+      return true;
+    }
+    if (name == "residuals") {
+      const std::optional<robust::Residuals> residuals = robust::ResidualsFromName(value);
+      if (!residuals) return Fail("--residuals needs rate or log, not '" + std::string(value) + "'");
+      o.fit.residuals = *residuals;
+      return true;
+    }
     if (name == "time-unit") {
       const auto unit = ParseTimeUnitOption(value, error);
       if (unit) o.prepare.unit = *unit;
@@ -303,9 +323,16 @@ struct Parser : OptionParser {
     const wells::TableLayout& t = o.layout;
     o.tables = !t.well.empty();
     if (o.inputs.empty()) return Fail("no input: name the files to read, or - for standard input");
+    // The harmonic curve has b = 1: below that bound no row of it may be
+    // written, and best leaves it out.
+    const bool harmonicRow = o.model == robust::ModelChoice::kHarmonic || o.model == robust::ModelChoice::kAll;
+    if (o.fit.bMax < 1.0 && harmonicRow) {
+      return Fail(
+          "--b-max below 1 leaves out the harmonic curve (b = 1): --model harmonic and all need --b-max 1 or more");
+    }
     const ForecastOptions& f = o.forecast;
-    if ((!f.forecastFile.empty() || !f.plotDir.empty()) && !f.limit && !f.horizon) {
-      return Fail("--forecast-file and --plot-dir need an end: --limit QL or --horizon T");
+    if (!f.forecastFile.empty() && !f.limit && !f.horizon) {
+      return Fail("--forecast-file needs an end: --limit QL or --horizon T");
     }
     if (!o.tables) {
       if (!t.date.empty() || !t.time.empty() || !t.rate.empty() || !t.volume.empty() ||
@@ -423,9 +450,10 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
       {"horizon"},               {"dmin"},                     {"dmin-effective"},
       {"forecast-file"},         {"plot-dir"},                 {"output", 'o'},
       {"format"},                {"jobs", 'j'},                {"quiet", 0, false},
-      {"shard"},                 {"phase"},                    {"phase-amount"},
-      {"overrides"},             {"ratio"},                    {"ratio-model"},
-      {"ratio-max-growth"},      {"segment"},                  {"segment-factor"}};
+      {"shard"},                 {"start"},                    {"residuals"},
+      {"phase"},                 {"phase-amount"},             {"overrides"},
+      {"ratio"},                 {"ratio-model"},              {"ratio-max-growth"},
+      {"segment"},               {"segment-factor"}};
   OptionReader reader(argc, argv, kOptions);
   result.action = ReadCommandLine(
       reader,

@@ -73,8 +73,7 @@ void AppendForecastRows(const RowWriter& writer, std::string& out, const wells::
     previous = t;
   };
   const wells::CalendarDate last =
-      well.hasDates ? wells::DateFromDays(static_cast<std::int64_t>(span.startTime))
-                    : wells::CalendarDate{};
+      well.hasDates ? wells::DateOfDayNumber(span.startTime) : wells::CalendarDate{};
   row(span.tStart, well.hasDates ? wells::FormatDate(last) : std::string());
   for (int k = 1;; ++k) {
     double t;
@@ -92,9 +91,8 @@ void AppendForecastRows(const RowWriter& writer, std::string& out, const wells::
     row(t, date);
   }
   if (span.tEnd > span.tStart) {
-    row(span.tEnd, well.hasDates ? wells::FormatDate(wells::DateFromDays(
-                                       static_cast<std::int64_t>(DayOf(p, span.tEnd, units))))
-                                 : std::string());
+    const double endDay = DayOf(p, span.tEnd, units);
+    row(span.tEnd, well.hasDates ? wells::FormatDate(wells::DateOfDayNumber(endDay)) : std::string());
   }
 }
 

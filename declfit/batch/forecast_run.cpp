@@ -171,6 +171,11 @@ int RunForecast(const ForecastCommand& c) {
   Output output(c.output);
   int status;
   if (!c.from.empty()) {
+    // The fits file is read while the output is written: never the same file.
+    if (const std::optional<std::string> clash = OutputOverwritesInput({c.from}, {c.output})) {
+      Complain(*clash);
+      return kForecastError;
+    }
     status = ForecastFits(c, output);
   } else {
     // The whole answer is made before anything is written: a forecast that

@@ -74,11 +74,7 @@ std::string_view BoundName(robust::BoundHit bound) {
 }  // namespace
 
 std::string TimeText(const wells::Well& well, double time) {
-  // A day number may hold a time of day: its day is the one it falls in,
-  // before 1970 too.
-  if (well.hasDates) {
-    return wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(std::floor(time))));
-  }
+  if (well.hasDates) return wells::FormatDate(wells::DateOfDayNumber(time));
   std::string text;
   AppendNumber(text, time);
   return text;
@@ -193,7 +189,9 @@ double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit) {
   double sum = 0.0;
   if (!well.volume.empty()) {
     for (const double v : well.volume) sum += v;
-    return sum;
+    // The rows that are no point: volumes with no on-time, or whose rate is
+    // beyond the range of a double.
+    return sum + well.volumeNotInPoints;
   }
   // Rates: up to the last production date, where the forecast takes over.
   const double days = well.hasDates ? 1.0 : wells::DaysPerUnit(unit);
@@ -215,6 +213,14 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
   ForecastValues fv;
   fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit.a, units.yearInUnits);
   fv.secant = forecast::SecantEffectiveFromNominal(1.0 / fit.a, fit.b, units.yearInUnits);
+  // Every reserve adds on the volume to date: beyond the range of a double,
+  // no reserve column has a value (never an eur of inf, nor one without it).
+  const double cumToDate = CumulativeToDate(well, options_.prepare.unit);
+  if (!std::isfinite(cumToDate)) {
+    AppendNote(reason, "forecast: the well's volume to date is beyond the range of a double; "
+                       "no reserves");
+    return fv;
+  }
   // The forecast starts at the last production date, in the fit's time.
   const double startTime = LastProductionTime(well);
   const double tStart = (startTime - p.firstTime) / (well.hasDates ? units.daysPerUnit : 1.0);
@@ -227,7 +233,7 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
   }
   const forecast::ForecastCurve& curve = made.value();
   const double tEnd = remaining.value().tEnd;
-  const ForecastSpan span{startTime, tStart, tEnd, CumulativeToDate(well, options_.prepare.unit)};
+  const ForecastSpan span{startTime, tStart, tEnd, cumToDate};
   fv.cumToDate = span.cumToDate;
   fv.remaining = units.Volume(remaining.value().volume);
   fv.eur = fv.cumToDate + fv.remaining;
@@ -239,6 +245,10 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
     AppendNote(reason, std::string("forecast: ") +
                            forecast::ErrorMessage(forecast::ForecastError::kEurOverflow));
     return ForecastValues{.tangent = fv.tangent, .secant = fv.secant};
+  }
+  if (!std::isfinite(fv.npHistory)) {
+    AppendNote(reason, "forecast: the fitted points' volume (np_history) is beyond the range of "
+                       "a double");
   }
   if (remaining.value().belowLimitAtStart) {
     AppendNote(reason, "forecast: the rate at the last production date is at or below the limit");
@@ -256,21 +266,21 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
     AppendForecastRows(forecast_, report.forecastRows, well, p, model, curve, span, units);
   }
   if (!fo.plotDir.empty()) {
-    // With phases, the phase tells the plots of one well apart.
-    std::string suffix = well.phase;
-    if (settings.model == robust::ModelChoice::kAll) {
-      if (!suffix.empty()) suffix += '-';
-      suffix += model;
-    }
-    const std::string name = PlotFileName(well.id, suffix);
     const std::optional<std::string> note =
-        WritePlot(fo.plotDir, name,
-                  {well.id, model, wells::TimeUnitName(options_.prepare.unit), p.t, p.q, curve,
-                   tEnd, fo.limit, fv.eur});
-    if (note) AppendNote(report.plotNote, "plot of " + well.id + " (" + std::string(model) + "): " + *note);
+        DrawRowPlot(options_, {well, p, model, curve, tEnd, fv.eur}, report.plots);
+    if (note) AppendNote(report.plotNote, *note);
   }
   return fv;
 }
+
+namespace {
+
+// The well of a row in the summary: with phases, its phase too.
+std::string OutcomeWell(const wells::Well& well) {
+  return well.phase.empty() ? well.id : well.id + " (" + well.phase + ")";
+}
+
+}  // namespace
 
 WellReport WellReporter::Report(const wells::Well& well) const {
   if (!ratioPrimary_.empty()) return ReportWithRatios(well);
@@ -304,6 +314,16 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
     std::string reason = p.skipped ? *p.skipped : fit->reason;
     ForecastValues fv;
     if (forecastColumns_ && ok) fv = Forecast(well, p, *fit, model, settings, reason, report);
+    // Without a forecast, the plot shows the fit alone.
+    if (!forecastColumns_ && ok && !options_.forecast.plotDir.empty()) {
+      const auto curve = MakeFittedCurve({fit->q0, fit->a, fit->b}, std::nullopt,
+                                         UnitsOf(settings.prepare.unit));
+      const std::optional<std::string> note =
+          curve ? DrawRowPlot(options_, {well, p, model, curve.value(), std::nullopt, std::nullopt},
+                              report.plots)
+                : "plot of " + well.id + ": " + forecast::ErrorMessage(curve.error());
+      if (note) AppendNote(report.plotNote, *note);
+    }
 
     using C = Cell;
     const double nan = kNaN;
@@ -350,6 +370,8 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
       cells.push_back(p.segmentStart ? C::Text(segmentText) : C::Empty());
     }
     rows_.AppendRow(report.rows, cells);
+    report.outcomes.push_back(
+        {p.skipped ? "skipped" : StatusName(fit->status), OutcomeWell(well), std::string(model), reason});
   }
 }
 
@@ -385,6 +407,8 @@ WellReport WellReporter::ReportWithRatios(const wells::Well& well) const {
     report.rows += part.rows;
     report.forecastRows += part.forecastRows;
     if (!part.plotNote.empty()) AppendNote(report.plotNote, part.plotNote);
+    for (DrawnPlot& plot : part.plots) report.plots.push_back(std::move(plot));
+    for (RowOutcome& outcome : part.outcomes) report.outcomes.push_back(std::move(outcome));
     report.allOk = report.allOk && part.allOk;
   }
   return report;
@@ -538,6 +562,7 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
       cells.push_back(p.segmentStart ? C::Text(segmentText) : C::Empty());
     }
     rows_.AppendRow(report.rows, cells);
+    report.outcomes.push_back({p.skipped ? "skipped" : ok ? "ok" : "failed", OutcomeWell(phase), std::string(model), reason});
   }
 }
 

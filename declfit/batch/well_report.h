@@ -10,6 +10,7 @@
 
 #include "declfit/batch/batch_options.h"
 #include "declfit/batch/row_writer.h"
+#include "declfit/batch/well_plot.h"
 #include "declfit/batch/well_settings.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
@@ -32,8 +33,10 @@ struct ForecastValues {
 };
 
 // The volume a well has produced to its last production date, in the rate's
-// unit times days: with volumes, the sum of every point's volume as read
-// (before the peak, dropped and negative ones included); with rates only,
+// unit times days: with volumes, the sum of every row's volume as read
+// (the points' in time order, before the peak, dropped and negative ones
+// included, then Well::volumeNotInPoints; infinite when they add up beyond
+// the range of a double); with rates only,
 // each point's rate times the days to the next point, up to the last
 // production date (a rate holds until the next row; from the last production
 // date on the forecast takes over, so no period is counted twice). Times
@@ -48,11 +51,21 @@ double LastProductionTime(const wells::Well& well);
 // A time as the output shows it: a date, or the time value.
 std::string TimeText(const wells::Well& well, double time);
 
+// The status of one row and why, for the summary at the end of a run.
+struct RowOutcome {
+  std::string_view status;  // "ok", "failed" or "skipped"
+  std::string well;
+  std::string model;
+  std::string reason;
+};
+
 // What reporting one well gives.
 struct WellReport {
   std::string rows;          // its rows of the results, in the output format
   std::string forecastRows;  // its rows of the forecast file (CSV), if asked
   std::string plotNote;      // why a plot could not be written; empty if none
+  std::vector<DrawnPlot> plots;  // drawn, put under their names by the run
+  std::vector<RowOutcome> outcomes;  // one per row, in order
   bool allOk = true;         // every row has the status ok
 };
 

@@ -15,6 +15,7 @@ namespace declfit::robust {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Bounds of the scaled coefficients (q0 / q_peak, a / t_span). q0 and a must
 // stay positive; a fit that runs to one of these bounds has found no decline
@@ -31,10 +32,45 @@ constexpr double kParameterTolerance = 1e-12;
 // b values tried as starts of the hyperbolic fit, as fractions of bMax.
 constexpr int kStartGridSize = 8;
 
-// The points of a fit, scaled: T = t / tSpan in [0, 1], Y = q / qPeak in (0, 1].
+// The values of a tried as starts over a, in spans: 10^(k / 5) for k from
+// -20 to 10, 1e-4 to 100 spans, a factor of 1.58 apart.
+constexpr int kAGridLow = -20;
+constexpr int kAGridHigh = 10;
+constexpr double kAGridStepsPerDecade = 5.0;
+
+// The k-th value of a in the grid, in spans.
+double GridA(int k) { return std::pow(10.0, k / kAGridStepsPerDecade); }
+
+// A solution collapses onto the first point when its curve, at every later
+// time, is below this fraction of the largest rate there: it keeps the first
+// point and is zero after it, whatever the later points say.
+constexpr double kCollapseFraction = 1e-3;
+
+// AICc values closer than this fraction of their size (or than this, below
+// 1) are a tie.
+constexpr double kAiccTie = 1e-9;
+
+// A start of a fit of two coefficients in another basin is solved from when
+// its sum of squares is below this multiple of the best objective so far.
+constexpr double kOtherBasin = 1.5;
+constexpr int kMaxBasins = 3;
+
+// A solution whose objective is within this fraction of another's is no
+// worse than it: the solver's tolerance on the scaled objective.
+constexpr double kSameObjective = 1e-9;
+
+// The solver's end is taken as a stationary point when no free coefficient,
+// moved by its own size, would change the objective by more than this
+// fraction of it, to first order: it stopped on its iteration count or a
+// flag, not away from the optimum.
+constexpr double kStationaryGradient = 1e-7;
+
+// The points of a fit, scaled: T = t / tSpan in [0, 1], Y = q / qPeak in (0, 1],
+// and ln Y (the lowest double's log for rates that are not positive).
 struct ScaledWell {
   std::vector<double> T;
   std::vector<double> Y;
+  std::vector<double> logY;
   double tSpan = 1.0;
   double qPeak = 1.0;
 };
@@ -49,15 +85,18 @@ ScaledWell Scale(std::span<const double> t, std::span<const double> q) {
   if (!(w.qPeak > 0.0)) w.qPeak = 1.0;
   w.T.reserve(t.size());
   w.Y.reserve(q.size());
+  w.logY.reserve(q.size());
   for (std::size_t i = 0; i < t.size(); ++i) {
     w.T.push_back(t[i] / w.tSpan);
     w.Y.push_back(q[i] / w.qPeak);
+    w.logY.push_back(std::log(w.Y.back() > 0.0 ? w.Y.back() : std::numeric_limits<double>::min()));
   }
   return w;
 }
 
-// Residuals r_i = q0 f(T_i) - Y_i of the points [begin, end), with parameter
-// blocks q0, a and, for the hyperbolic curve, b, each of size one.
+// Residuals of the points [begin, end), with parameter blocks q0, a and, for
+// the hyperbolic curve, b, each of size one: r_i = q0 f(T_i) - Y_i, or in log
+// space ln q0 + ln f(T_i) - ln Y_i.
 //
 // The solver judges each trial step by its cost alone, and asks for the
 // Jacobian only at a step it accepts, at the same coefficients: the shapes
@@ -65,8 +104,8 @@ ScaledWell Scale(std::span<const double> t, std::span<const double> q) {
 // thread here, so the kept values need no lock.)
 class DeclineResiduals final : public ceres::CostFunction {
  public:
-  DeclineResiduals(Model model, const ScaledWell& well, std::size_t begin, std::size_t end)
-      : model_(model), well_(well), begin_(begin), end_(end), kept_(end - begin) {
+  DeclineResiduals(Model model, Residuals space, const ScaledWell& well, std::size_t begin, std::size_t end)
+      : model_(model), space_(space), well_(well), begin_(begin), end_(end), kept_(end - begin) {
     set_num_residuals(static_cast<int>(end - begin));
     const int blocks = model == Model::kHyperbolic ? 3 : 2;
     for (int i = 0; i < blocks; ++i) mutable_parameter_block_sizes()->push_back(1);
@@ -78,10 +117,13 @@ class DeclineResiduals final : public ceres::CostFunction {
     const double a = parameters[1][0];
     const double b = model_ == Model::kHyperbolic ? parameters[2][0] : 0.0;
     const bool reuse = jacobians != nullptr && keptValid_ && a == keptA_ && b == keptB_;
+    const bool log = space_ == Residuals::kLog;
+    const double logQ0 = log ? std::log(q0) : 0.0;
     for (std::size_t i = begin_; i < end_; ++i) {
       const std::size_t r = i - begin_;
       if (!reuse) kept_[r] = CurveBase(model_, well_.T[i], a, b);
-      residuals[r] = q0 * kept_[r].f - well_.Y[i];
+      residuals[r] = log ? logQ0 + CurveLogShapeFrom(model_, a, b, kept_[r]).f - well_.logY[i]
+                         : q0 * kept_[r].f - well_.Y[i];
     }
     keptValid_ = true;
     keptA_ = a;
@@ -89,6 +131,13 @@ class DeclineResiduals final : public ceres::CostFunction {
     if (jacobians == nullptr) return true;
     for (std::size_t i = begin_; i < end_; ++i) {
       const std::size_t r = i - begin_;
+      if (log) {
+        const ShapeValue s = CurveLogShapeFrom(model_, a, b, kept_[r]);
+        if (jacobians[0] != nullptr) jacobians[0][r] = 1.0 / q0;
+        if (jacobians[1] != nullptr) jacobians[1][r] = s.dfda;
+        if (model_ == Model::kHyperbolic && jacobians[2] != nullptr) jacobians[2][r] = s.dfdb;
+        continue;
+      }
       const ShapeValue s = CurveShapeFrom(model_, a, b, kept_[r]);
       if (jacobians[0] != nullptr) jacobians[0][r] = s.f;
       if (jacobians[1] != nullptr) jacobians[1][r] = q0 * s.dfda;
@@ -99,6 +148,7 @@ class DeclineResiduals final : public ceres::CostFunction {
 
  private:
   Model model_;
+  Residuals space_;
   const ScaledWell& well_;
   std::size_t begin_;
   std::size_t end_;
@@ -109,12 +159,13 @@ class DeclineResiduals final : public ceres::CostFunction {
   mutable double keptB_ = 0.0;
 };
 
-// A start: scaled q0, a and b.
+// A start: scaled q0, a and b, and the sum of squares there (only to rank
+// starts).
 struct Start {
   double q0 = 1.0;
   double a = 1.0;
   double b = 0.0;
-  double sse = std::numeric_limits<double>::infinity();
+  double sse = kInfinity;
 };
 
 // The points the start values are drawn from: all of them, or evenly spaced
@@ -132,6 +183,7 @@ ScaledWell StartPoints(const ScaledWell& w) {
     const std::size_t i = k * (n - 1) / (kMaxStartPoints - 1);  // first and last included
     some.T.push_back(w.T[i]);
     some.Y.push_back(w.Y[i]);
+    some.logY.push_back(w.logY[i]);
   }
   return some;
 }
@@ -167,11 +219,26 @@ Line FitLine(const ScaledWell& w, const std::vector<double>& y) {
 }
 
 // Completes a start of given a and b with the q0 that minimises its sum of
-// squares (q0 enters linearly) and that sum.
-Start Complete(Model model, const ScaledWell& w, double a, double b) {
+// squares (q0 enters linearly, and ln q0 in log space) and that sum.
+Start Complete(Model model, Residuals space, const ScaledWell& w, double a, double b) {
   Start s;
   s.a = std::clamp(a, kMinScaledA, kMaxScaledA);
   s.b = b;
+  if (space == Residuals::kLog) {
+    // ln q0 is the mean of ln Y - ln f; the sum of squares is about it.
+    std::vector<double> d(w.T.size());
+    double sum = 0.0;
+    for (std::size_t i = 0; i < w.T.size(); ++i) {
+      d[i] = w.logY[i] - CurveLogShapeFrom(model, s.a, b, CurveBase(model, w.T[i], s.a, b)).f;
+      sum += d[i];
+    }
+    const double mean = sum / static_cast<double>(d.size());
+    double sse = 0.0;
+    for (const double v : d) sse += (v - mean) * (v - mean);
+    s.q0 = std::max(std::exp(mean), kMinScaledQ0);
+    s.sse = std::isfinite(sse) ? sse : kInfinity;
+    return s;
+  }
   double sff = 0.0, syf = 0.0, syy = 0.0;
   for (std::size_t i = 0; i < w.T.size(); ++i) {
     const double f = CurveValue(model, w.T[i], s.a, b);
@@ -183,58 +250,130 @@ Start Complete(Model model, const ScaledWell& w, double a, double b) {
   // The sum of squares at that q0; it only ranks the starts, so the
   // cancellation of this form does not matter.
   const double sse = syy - 2.0 * s.q0 * syf + s.q0 * s.q0 * sff;
-  s.sse = std::isfinite(sse) ? sse : std::numeric_limits<double>::infinity();
+  s.sse = std::isfinite(sse) ? sse : kInfinity;
   return s;
+}
+
+// The lines of the transformed rates against t, from which start values are
+// read: ln q for the exponential curve, 1 / q for the harmonic one, and
+// q^-b = q0^-b (1 + b t / a) for the hyperbolic one at each b.
+struct StartLines {
+  const ScaledWell& w;
+  std::vector<double> y = std::vector<double>(w.Y.size());
+
+  Line Of(double power) {  // the line of q^power, or of ln q for power 0
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] = power == 0.0 ? w.logY[i] : std::exp(power * w.logY[i]);
+    return FitLine(w, y);
+  }
+};
+
+// The best start over the grid of a, for one b: a profile of the sum of
+// squares, q0 in closed form at each a.
+Start BestOverA(Model model, Residuals space, const ScaledWell& w, double b) {
+  Start best;
+  for (int k = kAGridLow; k <= kAGridHigh; ++k) {
+    const Start s = Complete(model, space, w, GridA(k), b);
+    if (s.sse < best.sse) best = s;
+  }
+  return best;
+}
+
+// A start over a, for one b, polished on every point: the grid of a within
+// three of its steps either side of the start, then golden sections on ln a
+// within a step of the best of them, q0 in closed form at each a. The
+// starts are drawn from a subset of the points; a suspect fit of two
+// coefficients, where the solver can crawl along the valley of q0 and a (a
+// large residual slows Gauss-Newton steps to a linear rate), starts at the
+// minimum of the profile itself.
+Start PolishOverA(Model model, Residuals space, const ScaledWell& w, const Start& start) {
+  const double step = std::log(10.0) / kAGridStepsPerDecade;  // the grid's step in ln a
+  const auto at = [&](double logA) { return Complete(model, space, w, std::exp(logA), start.b); };
+  double centre = std::log(start.a);
+  Start best = at(centre);
+  for (int k = -3; k <= 3; ++k) {
+    const Start s = at(std::log(start.a) + k * step);
+    if (s.sse < best.sse) {
+      best = s;
+      centre = std::log(start.a) + k * step;
+    }
+  }
+  const double r = (std::sqrt(5.0) - 1.0) / 2.0;
+  double lo = centre - step, hi = centre + step;
+  double l1 = hi - r * (hi - lo), l2 = lo + r * (hi - lo);
+  Start x1 = at(l1), x2 = at(l2);
+  for (int i = 0; i < 60; ++i) {
+    if (x1.sse < x2.sse) {
+      hi = l2;
+      l2 = l1;
+      x2 = x1;
+      l1 = hi - r * (hi - lo);
+      x1 = at(l1);
+    } else {
+      lo = l1;
+      l1 = l2;
+      x1 = x2;
+      l2 = lo + r * (hi - lo);
+      x2 = at(l2);
+    }
+  }
+  const Start& polished = x1.sse < x2.sse ? x1 : x2;
+  return polished.sse < best.sse ? polished : best;
 }
 
 // Start values from the data. For the exponential curve, the line of ln q
 // against t; for the harmonic one, the line of 1 / q against t; for the
-// hyperbolic one, q^-b = q0^-b (1 + b t / a) is a line in t for each b of a
-// grid over (0, bMax], and the best of those and of the two others is kept.
-// Rates that are not positive take no part in the lines.
-Start FindStart(Model model, const ScaledWell& w, double bMax) {
-  // ln q once per point: every transform below is a function of it.
-  std::vector<double> logY(w.Y.size());
-  for (std::size_t i = 0; i < w.Y.size(); ++i) {
-    logY[i] = std::log(w.Y[i] > 0.0 ? w.Y[i] : std::numeric_limits<double>::min());
-  }
-  std::vector<double> y(w.Y.size());
-  const auto line = [&](double power) {  // the line of q^power, or of ln q for power 0
-    for (std::size_t i = 0; i < y.size(); ++i) y[i] = power == 0.0 ? logY[i] : std::exp(power * logY[i]);
-    return FitLine(w, y);
-  };
-  const Line exponential = line(0.0);
+// hyperbolic one, the line of q^-b for each b of a grid over (0, bMax], and
+// the best of those and of the two others is kept. Rates that are not
+// positive take no part in the lines.
+Start FindStart(Model model, Residuals space, const ScaledWell& w, double bMax) {
+  StartLines lines{w};
+  const Line exponential = lines.Of(0.0);
   // Rates that do not fall give a flat start, a = 10 spans.
   const double aExponential = exponential.ok && exponential.d < 0.0 ? -1.0 / exponential.d : 10.0;
-  if (model == Model::kExponential) return Complete(model, w, aExponential, 0.0);
+  if (model == Model::kExponential) return Complete(model, space, w, aExponential, 0.0);
 
-  const Line harmonic = line(-1.0);
+  const Line harmonic = lines.Of(-1.0);
   const double aHarmonic =
       harmonic.ok && harmonic.c > 0.0 && harmonic.d > 0.0 ? harmonic.c / harmonic.d : aExponential;
-  if (model == Model::kHarmonic) return Complete(model, w, aHarmonic, 1.0);
+  if (model == Model::kHarmonic) return Complete(model, space, w, aHarmonic, 1.0);
 
-  Start best = Complete(model, w, aExponential, 0.0);
+  Start best = Complete(model, space, w, aExponential, 0.0);
   const auto consider = [&](double a, double b) {
     if (b > bMax) return;
-    const Start s = Complete(model, w, a, b);
+    const Start s = Complete(model, space, w, a, b);
     if (s.sse < best.sse) best = s;
   };
   consider(aHarmonic, 1.0);
   for (int j = 1; j <= kStartGridSize; ++j) {
     const double b = bMax * j / kStartGridSize;
-    const Line grid = line(-b);
+    const Line grid = lines.Of(-b);
     if (grid.ok && grid.c > 0.0 && grid.d > 0.0) consider(b * grid.c / grid.d, b);
   }
   return best;
 }
 
-double SumOfSquares(Model model, const ScaledWell& w, double q0, double a, double b) {
-  double sse = 0.0;
-  for (std::size_t i = 0; i < w.T.size(); ++i) {
-    const double r = q0 * CurveValue(model, w.T[i], a, b) - w.Y[i];
-    sse += r * r;
+// The further starts of a suspect fit, best first: for the hyperbolic curve
+// the best a for each b of the grid over [0, bMax] (with b = 1 when inside),
+// a profile in which q0 and a are nearly separable; for the others each
+// local minimum of the profile over a.
+std::vector<Start> ProfileStarts(Model model, Residuals space, const ScaledWell& w, double bMax) {
+  std::vector<Start> starts;
+  if (model != Model::kHyperbolic) {
+    // Each local minimum of the profile over a.
+    std::vector<Start> grid;
+    const double b = model == Model::kHarmonic ? 1.0 : 0.0;
+    for (int k = kAGridLow; k <= kAGridHigh; ++k) grid.push_back(Complete(model, space, w, GridA(k), b));
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+      const bool fromLeft = i == 0 || grid[i].sse <= grid[i - 1].sse;
+      const bool fromRight = i + 1 == grid.size() || grid[i].sse < grid[i + 1].sse;
+      if (fromLeft && fromRight) starts.push_back(grid[i]);
+    }
+  } else {
+    for (int j = 0; j <= kStartGridSize; ++j) starts.push_back(BestOverA(model, space, w, bMax * j / kStartGridSize));
+    if (bMax > 1.0) starts.push_back(BestOverA(model, space, w, 1.0));
   }
-  return sse;
+  std::stable_sort(starts.begin(), starts.end(), [](const Start& x, const Start& y) { return x.sse < y.sse; });
+  return starts;
 }
 
 std::unique_ptr<ceres::LossFunction> MakeLoss(Loss loss, double scale) {
@@ -263,46 +402,486 @@ FitResult Failed(Model model, std::string reason) {
   return r;
 }
 
-// rmse, r2 and AICc of a result whose sse, model and k are set; n and the
-// mean for r2 from the rates q.
-void FillStatistics(FitResult& r, std::span<const double> q) {
-  const double n = static_cast<double>(q.size());
-  const int k = r.fittedCoefficients;
-  r.rmse = std::sqrt(r.sse / n);
-  double mean = 0.0;
-  for (const double v : q) mean += v;
-  mean /= n;
-  double sst = 0.0;
-  for (const double v : q) sst += (v - mean) * (v - mean);
-  r.r2 = sst > 0.0 ? 1.0 - r.sse / sst : kNaN;
-  r.aicc = n > k + 1 ? n * std::log(r.sse / n) + 2.0 * k + 2.0 * k * (k + 1) / (n - k - 1) : kNaN;
+// One solution of the scaled problem and what is known of it.
+struct Solution {
+  double q0 = kNaN, a = kNaN, b = kNaN;
+  double objective = kInfinity;  // the loss summed, as the solver minimises it
+  BoundHit bBound = BoundHit::kNone;
+  bool converged = false;  // the solver converged, or stopped on a stationary point
+  std::string message;     // the solver's message when it did not
+  bool usable = false;     // converged, finite, inside the bounds, no collapse
+  std::string flaw;        // why it is not usable
+};
+
+// The problem of one model on one scaled well, solved from as many starts as
+// asked; the parameter blocks live here, so the problem is built once.
+class WellProblem {
+ public:
+  WellProblem(Model model, const ScaledWell& w, const FitOptions& options)
+      : model_(model), w_(w), options_(options), problem_(ProblemOptions()) {
+    const std::size_t n = w.T.size();
+    blocks_ = {&q0_, &a_};
+    if (model == Model::kHyperbolic) blocks_.push_back(&b_);
+    loss_ = MakeLoss(options.loss, options.lossScale);
+    // One residual block for all points under the linear loss, one block per
+    // point under a robust loss, which acts on each block's squared norm.
+    if (loss_ == nullptr) {
+      costs_.push_back(std::make_unique<DeclineResiduals>(model, options.residuals, w, 0, n));
+    } else {
+      costs_.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        costs_.push_back(std::make_unique<DeclineResiduals>(model, options.residuals, w, i, i + 1));
+      }
+    }
+    for (const auto& cost : costs_) problem_.AddResidualBlock(cost.get(), loss_.get(), blocks_);
+    problem_.SetParameterLowerBound(&q0_, 0, kMinScaledQ0);
+    // A held coefficient is constant, and has no bounds: its value is given.
+    if (HoldsA()) {
+      problem_.SetParameterBlockConstant(&a_);
+    } else {
+      problem_.SetParameterLowerBound(&a_, 0, kMinScaledA);
+      problem_.SetParameterUpperBound(&a_, 0, kMaxScaledA);
+    }
+    if (HoldsB()) {
+      problem_.SetParameterBlockConstant(&b_);
+    } else if (model == Model::kHyperbolic) {
+      problem_.SetParameterLowerBound(&b_, 0, 0.0);
+      problem_.SetParameterUpperBound(&b_, 0, options.bMax);
+    }
+    // Three columns, scaled by the solver to unit norm: the normal equations
+    // are well enough conditioned, and cheaper than a QR of the tall Jacobian.
+    solverOptions_.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
+    solverOptions_.logging_type = ceres::SILENT;
+    solverOptions_.max_num_iterations = options.maxIterations;
+    solverOptions_.function_tolerance = kFunctionTolerance;
+    solverOptions_.gradient_tolerance = kGradientTolerance;
+    solverOptions_.parameter_tolerance = kParameterTolerance;
+    solverOptions_.num_threads = 1;
+    // No line search along the projected step: a step that leaves the box is
+    // clamped to it, and the trust region does the rest. (The search costs
+    // an extra evaluation of the gradient at every iteration.)
+    solverOptions_.max_num_line_search_step_size_iterations = 0;
+  }
+
+  int iterations() const { return iterations_; }
+
+  // Whether a or b is held (FitOptions::heldA, heldB; b on the hyperbolic
+  // curve only).
+  bool HoldsA() const { return options_.heldA.has_value(); }
+  bool HoldsB() const { return model_ == Model::kHyperbolic && options_.heldB.has_value(); }
+
+  // Solves from `start`. A step projected onto a bound of b can end the
+  // search before q0 and a have settled; with b held on that bound they are
+  // solved again. A solve that stops on its iteration count is continued
+  // once from where it stopped, and then judged by its gradient.
+  Solution Solve(const Start& start) {
+    q0_ = std::max(start.q0, kMinScaledQ0);
+    // Held values unclamped: the value fitted with is the one given.
+    a_ = HoldsA() ? *options_.heldA / w_.tSpan : std::clamp(start.a, kMinScaledA, kMaxScaledA);
+    b_ = model_ == Model::kHarmonic ? 1.0 : HoldsB() ? *options_.heldB : std::clamp(start.b, 0.0, options_.bMax);
+    if (model_ == Model::kHyperbolic && !HoldsB() && problem_.IsParameterBlockConstant(&b_)) {
+      problem_.SetParameterBlockVariable(&b_);
+    }
+    ceres::Solver::Summary summary;
+    Run(summary);
+    if (summary.termination_type == ceres::NO_CONVERGENCE) Run(summary);
+    Solution s;
+    bool converged = summary.termination_type == ceres::CONVERGENCE;
+    if (model_ == Model::kHyperbolic && !HoldsB() && (converged || Stationary())) {
+      if (b_ <= 0.0) s.bBound = BoundHit::kLower;
+      if (b_ >= options_.bMax) s.bBound = BoundHit::kUpper;
+      if (s.bBound != BoundHit::kNone) {
+        problem_.SetParameterBlockConstant(&b_);
+        Run(summary);
+        converged = summary.termination_type == ceres::CONVERGENCE;
+      }
+    }
+    s.converged = converged || (summary.termination_type != ceres::FAILURE && Stationary());
+    s.message = summary.message;
+    s.q0 = q0_;
+    s.a = a_;
+    s.b = b_;
+    s.objective = Objective(q0_, a_, b_);
+    Judge(s);
+    return s;
+  }
+
+  // Sets the blocks to a solution for the covariance, with b held when it
+  // is on a bound.
+  void SetTo(const Solution& s) {
+    q0_ = s.q0;
+    a_ = s.a;
+    b_ = s.b;
+    if (model_ != Model::kHyperbolic || HoldsB()) return;
+    if (s.bBound != BoundHit::kNone) {
+      problem_.SetParameterBlockConstant(&b_);
+    } else if (problem_.IsParameterBlockConstant(&b_)) {
+      problem_.SetParameterBlockVariable(&b_);
+    }
+  }
+
+  ceres::Problem& problem() { return problem_; }
+  std::span<double* const> blocks() const { return blocks_; }
+
+  // The loss summed over the residuals at (q0, a, b), as the solver counts
+  // its cost (without its factor 1/2).
+  double Objective(double q0, double a, double b) const {
+    double sum = 0.0;
+    for (const double r : ResidualsAt(q0, a, b)) {
+      double rho[3] = {r * r, 1.0, 0.0};
+      if (loss_ != nullptr) loss_->Evaluate(r * r, rho);
+      sum += rho[0];
+    }
+    return std::isfinite(sum) ? sum : kInfinity;
+  }
+
+  std::vector<double> ResidualsAt(double q0, double a, double b) const {
+    std::vector<double> r(w_.T.size());
+    const bool log = options_.residuals == Residuals::kLog;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const ShapeBase base = CurveBase(model_, w_.T[i], a, b);
+      r[i] = log ? std::log(q0) + CurveLogShapeFrom(model_, a, b, base).f - w_.logY[i] : q0 * base.f - w_.Y[i];
+    }
+    return r;
+  }
+
+ private:
+  static ceres::Problem::Options ProblemOptions() {
+    ceres::Problem::Options o;
+    o.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
+    o.loss_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
+    return o;
+  }
+
+  void Run(ceres::Solver::Summary& summary) {
+    ceres::Solve(solverOptions_, &problem_, &summary);
+    iterations_ += static_cast<int>(summary.iterations.size());
+  }
+
+  // Whether the blocks are at a stationary point of the objective inside the
+  // box: every free coefficient's gradient, times the coefficient, small
+  // beside the objective, unless the coefficient sits on a bound and the
+  // gradient pushes it outwards.
+  bool Stationary() {
+    double cost = 0.0;
+    std::vector<double> gradient;
+    if (!problem_.Evaluate(ceres::Problem::EvaluateOptions(), &cost, nullptr, &gradient, nullptr)) return false;
+    if (!std::isfinite(cost)) return false;
+    // The gradient has an entry for every block, or for the free ones only.
+    std::vector<double*> free;
+    for (double* block : blocks_) {
+      if (!problem_.IsParameterBlockConstant(block)) free.push_back(block);
+    }
+    const bool everyBlock = gradient.size() == blocks_.size();
+    if (!everyBlock && gradient.size() != free.size()) return false;
+    for (std::size_t j = 0; j < gradient.size(); ++j) {
+      double* const block = everyBlock ? blocks_[j] : free[j];
+      if (problem_.IsParameterBlockConstant(block)) continue;
+      const double x = *block;
+      const double g = gradient[j];
+      const double lower = problem_.GetParameterLowerBound(block, 0);
+      const double upper = problem_.GetParameterUpperBound(block, 0);
+      if ((x <= lower && g > 0.0) || (x >= upper && g < 0.0)) continue;
+      if (!(std::fabs(g) * std::max(std::fabs(x), 1e-3) <= kStationaryGradient * cost)) return false;
+    }
+    return true;
+  }
+
+  // Whether a solution is one to report: converged, finite, inside the
+  // bounds of q0 and a, and not a collapse onto the first point.
+  void Judge(Solution& s) const {
+    s.usable = false;
+    if (!s.converged) {
+      s.flaw = "no convergence: " + s.message;
+    } else if (!std::isfinite(s.objective) || !std::isfinite(s.q0) || !std::isfinite(s.a) || !std::isfinite(s.b)) {
+      s.flaw = "the fit ended on values that are not finite";
+    } else if (!HoldsA() && a_ >= kMaxScaledA) {
+      s.flaw = "no decline after the peak: a ran to infinity";
+    } else if (Collapsed(s)) {
+      s.flaw = "the curve collapses onto the first point: the later points define no decline of this curve";
+    } else if (s.q0 <= kMinScaledQ0 || (!HoldsA() && s.a <= kMinScaledA)) {
+      s.flaw = "q0 or a ran to zero: the points define no decline of this curve";
+    } else {
+      s.usable = true;
+    }
+  }
+
+  bool Collapsed(const Solution& s) const {
+    const double t0 = w_.T[0];
+    double curve = 0.0, rate = 0.0;
+    bool later = false;
+    for (std::size_t i = 0; i < w_.T.size(); ++i) {
+      if (w_.T[i] <= t0) continue;
+      later = true;
+      curve = std::max(curve, s.q0 * CurveValue(model_, w_.T[i], s.a, s.b));
+      rate = std::max(rate, w_.Y[i]);
+    }
+    return later && curve < kCollapseFraction * rate;
+  }
+
+  Model model_;
+  const ScaledWell& w_;
+  const FitOptions& options_;
+  double q0_ = 1.0, a_ = 1.0, b_ = 0.0;
+  std::vector<double*> blocks_;
+  std::unique_ptr<ceres::LossFunction> loss_;
+  std::vector<std::unique_ptr<DeclineResiduals>> costs_;
+  ceres::Problem problem_;
+  ceres::Solver::Options solverOptions_;
+  int iterations_ = 0;
+};
+
+// Whether `x` is a better solution than `y`: usable where y is not, or both
+// usable with a lower objective.
+bool Better(const Solution& x, const Solution& y) {
+  if (x.usable != y.usable) return x.usable;
+  return x.objective < y.objective;
 }
 
-// The standard errors of the free coefficients (blocks of `problem` in the
-// order q0, a, b; nullptr for one held, on a bound or not in the model) from
-// their covariance, scaled by s^2 = sse / (n - k), k their number, and back
-// to the units of q and t. Left NaN where the covariance does not exist.
-void FillStandardErrors(FitResult& r, ceres::Problem& problem, const std::array<double*, 3>& free,
-                        double scaledSse, std::size_t n, const ScaledWell& w) {
-  r.seQ0 = r.seA = r.seB = kNaN;
-  std::vector<std::pair<const double*, const double*>> pairs;
-  for (const double* block : free) {
-    if (block != nullptr) pairs.emplace_back(block, block);
+// The fitted models of a well that bound another fit: each is a special case
+// of the hyperbolic curve, whose fit must not end worse than them.
+struct SpecialCases {
+  const Solution* exponential = nullptr;
+  const Solution* harmonic = nullptr;
+};
+
+// How many distinct values `t` holds, counted up to `limit`.
+std::size_t DistinctTimes(std::span<const double> t, std::size_t limit) {
+  std::vector<double> seen;
+  for (const double v : t) {
+    if (std::find(seen.begin(), seen.end(), v) == seen.end()) {
+      seen.push_back(v);
+      if (seen.size() >= limit) break;
+    }
   }
-  if (n <= pairs.size()) return;
-  ceres::Covariance::Options options;
-  options.algorithm_type = ceres::DENSE_SVD;
-  options.num_threads = 1;
-  ceres::Covariance covariance(options);
-  if (!covariance.Compute(pairs, &problem)) return;
-  const double s2 = scaledSse / static_cast<double>(n - pairs.size());
+  return seen.size();
+}
+
+// The reason the points cannot define a decline of a curve of k
+// coefficients before any fit, or nothing.
+std::optional<std::string> NoDecline(std::span<const double> t, std::span<const double> q, int k,
+                                     const FitOptions& options, const ScaledWell& w) {
+  const std::size_t kCount = static_cast<std::size_t>(k);
+  if (t.size() < kCount) return "fewer points than coefficients";
+  const std::size_t distinct = DistinctTimes(t, kCount);
+  if (distinct == 1) return "the fitted points share one time: they define no decline";
+  if (distinct < kCount) return "fewer distinct times than coefficients";
+  if (options.residuals == Residuals::kLog) {
+    for (const double v : q) {
+      if (!(v > 0.0)) return "log residuals need positive rates";
+    }
+  }
+  // The rates fall, on the whole, when ln q falls along t.
+  const Line trend = FitLine(w, w.logY);
+  if (trend.ok && !(trend.d < 0.0)) return "no decline after the peak: the rates do not fall";
+  return std::nullopt;
+}
+
+// The coefficients, their statistics and standard errors of a usable
+// solution, scaled back. sse, r2 and AICc come from the scaled sum of
+// squares: q_peak^2 scales sse alone, and enters AICc as 2 n ln q_peak, so
+// that neither leaves the range of doubles where the sse in the unit of q
+// squared would.
+FitResult Report(Model model, const Solution& s, WellProblem& problem, const ScaledWell& w,
+                 const FitOptions& options) {
+  FitResult r;
+  r.model = model;
+  r.status = FitStatus::kOk;
+  r.bBound = s.bBound;
+  r.iterations = problem.iterations();
+  r.q0 = s.q0 * w.qPeak;
+  r.a = problem.HoldsA() ? *options.heldA : s.a * w.tSpan;
+  r.b = model == Model::kHyperbolic ? s.b : (model == Model::kHarmonic ? 1.0 : 0.0);
+  const int k = (model == Model::kHyperbolic ? 3 : 2) - (s.bBound != BoundHit::kNone ? 1 : 0) -
+                (problem.HoldsA() ? 1 : 0) - (problem.HoldsB() ? 1 : 0);
+  r.fittedCoefficients = k;
+  if (s.bBound == BoundHit::kLower) r.reason = "b on its lower bound 0";
+  if (s.bBound == BoundHit::kUpper) r.reason = "b on its upper bound";
+
+  double scaledSse = 0.0;
+  for (const double v : problem.ResidualsAt(s.q0, s.a, s.b)) scaledSse += v * v;
+  const bool log = options.residuals == Residuals::kLog;
+  const std::vector<double>& y = log ? w.logY : w.Y;
+  const double n = static_cast<double>(y.size());
+  double mean = 0.0;
+  for (const double v : y) mean += v;
+  mean /= n;
+  double sst = 0.0;
+  for (const double v : y) sst += (v - mean) * (v - mean);
+  const double unit = log ? 1.0 : w.qPeak;  // the unit of the residuals
+  r.r2 = sst > 0.0 ? 1.0 - scaledSse / sst : kNaN;
+  r.rmse = std::sqrt(scaledSse / n) * unit;
+  r.sse = scaledSse * unit * unit;
+  if (!std::isfinite(r.sse) || (scaledSse > 0.0 && r.sse < std::numeric_limits<double>::min())) {
+    r.sse = kNaN;  // beyond the doubles: said, not rounded to 0 or infinity
+    r.reason += r.reason.empty() ? "" : "; ";
+    r.reason += "sse beyond the range of doubles";
+  }
+  r.aicc = n > k + 1 ? n * (std::log(scaledSse / n) + 2.0 * std::log(unit)) + 2.0 * k +
+                           2.0 * k * (k + 1) / (n - k - 1)
+                     : kNaN;
+
+  // The standard errors of the free coefficients (q0, a and b unless held,
+  // given or on a bound) from their covariance, scaled by s^2 = sse / (n - k),
+  // and back to the units of q and t. Left NaN where the covariance does not
+  // exist.
+  r.seQ0 = r.seA = r.seB = kNaN;
+  const std::size_t free = static_cast<std::size_t>(k);
+  if (y.size() <= free) return r;
+  problem.SetTo(s);
+  ceres::Covariance::Options covarianceOptions;
+  covarianceOptions.algorithm_type = ceres::DENSE_SVD;
+  covarianceOptions.num_threads = 1;
+  ceres::Covariance covariance(covarianceOptions);
+  std::vector<std::pair<const double*, const double*>> pairs;
+  const std::span<double* const> blocks = problem.blocks();
+  for (const double* block : blocks) {
+    if (!problem.problem().IsParameterBlockConstant(const_cast<double*>(block))) pairs.emplace_back(block, block);
+  }
+  if (!covariance.Compute(pairs, &problem.problem())) return r;
+  const double s2 = scaledSse / static_cast<double>(y.size() - free);
   std::array<double, 3> variance{kNaN, kNaN, kNaN};
-  for (std::size_t i = 0; i < free.size(); ++i) {
-    if (free[i] != nullptr) covariance.GetCovarianceBlock(free[i], free[i], &variance[i]);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!problem.problem().IsParameterBlockConstant(blocks[i])) {
+      covariance.GetCovarianceBlock(blocks[i], blocks[i], &variance[i]);
+    }
   }
   r.seQ0 = std::sqrt(variance[0] * s2) * w.qPeak;
   r.seA = std::sqrt(variance[1] * s2) * w.tSpan;
   r.seB = std::sqrt(variance[2] * s2);
+  return r;
+}
+
+// A failed result with the solver's last coefficients.
+FitResult ReportFailure(Model model, const Solution& s, int iterations, const ScaledWell& w) {
+  FitResult r = Failed(model, s.flaw);
+  r.iterations = iterations;
+  r.q0 = s.q0 * w.qPeak;
+  r.a = s.a * w.tSpan;
+  r.b = s.b;
+  return r;
+}
+
+// The fit of one model, with the well's special cases when known, and its
+// best scaled solution for the fits that it bounds.
+struct ModelFit {
+  FitResult result;
+  Solution solution;
+};
+
+ModelFit FitScaled(Model model, std::span<const double> t, std::span<const double> q, const ScaledWell& w,
+                   const FitOptions& options, SpecialCases special);
+
+// The well's exponential and harmonic solutions, fitted for a hyperbolic fit
+// that was given none.
+struct OwnSpecialCases {
+  ModelFit exponential, harmonic;
+  SpecialCases Fit(std::span<const double> t, std::span<const double> q, const ScaledWell& w,
+                   const FitOptions& options) {
+    exponential = FitScaled(Model::kExponential, t, q, w, options, {});
+    SpecialCases s{&exponential.solution, nullptr};
+    if (options.bMax >= 1.0) {
+      harmonic = FitScaled(Model::kHarmonic, t, q, w, options, {});
+      s.harmonic = &harmonic.solution;
+    }
+    return s;
+  }
+};
+
+ModelFit FitScaled(Model model, std::span<const double> t, std::span<const double> q, const ScaledWell& w,
+                   const FitOptions& options, SpecialCases special) {
+  const bool holdA = options.heldA.has_value();
+  const bool holdB = model == Model::kHyperbolic && options.heldB.has_value();
+  const int k = (model == Model::kHyperbolic ? 3 : 2) - (holdA ? 1 : 0) - (holdB ? 1 : 0);
+  if (model == Model::kHarmonic && options.bMax < 1.0) {
+    return {Failed(model, "the harmonic curve has b = 1, above the bound of b"), {}};
+  }
+  // Two distinct times at least, even with only q0 free: one time is no decline.
+  if (const std::optional<std::string> reason = NoDecline(t, q, std::max(k, 2), options, w)) {
+    return {Failed(model, *reason), {}};
+  }
+  const ScaledWell some = StartPoints(w);
+  const Start first = FindStart(model, options.residuals, some, options.bMax);
+  WellProblem problem(model, w, options);
+  Solution best;
+  std::vector<Start> profile;
+  if (holdA || holdB) {
+    // With a coefficient held, the others are solved once from the start
+    // completed at the held values: the special cases and the profile over
+    // a, which judge and restart free fits, do not hold them.
+    const Solution s = problem.Solve(Complete(model, options.residuals, w, holdA ? *options.heldA / w.tSpan : first.a,
+                                              holdB ? *options.heldB : first.b));
+    return {s.usable ? Report(model, s, problem, w, options) : ReportFailure(model, s, problem.iterations(), w), s};
+  }
+  if (model == Model::kHyperbolic) {
+    best = problem.Solve(first);
+  } else {
+    // A curve of two coefficients has a profile over a alone, cheap enough
+    // to scan for every well. Its minima and the line's start, ranked on
+    // every point, are starts in turn: the best, then another basin (a
+    // grid step away from every solution so far) while its start is
+    // already near the best objective.
+    profile = ProfileStarts(model, options.residuals, some, options.bMax);
+    std::vector<Start> candidates = profile;
+    candidates.push_back(first);
+    for (Start& c : candidates) c = Complete(model, options.residuals, w, c.a, c.b);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Start& x, const Start& y) { return x.sse < y.sse; });
+    std::vector<double> tried;  // ln a of the starts solved and of their ends
+    const double step = std::log(10.0) / kAGridStepsPerDecade;
+    int solved = 0;
+    for (const Start& c : candidates) {
+      const double logA = std::log(c.a);
+      const bool near =
+          std::any_of(tried.begin(), tried.end(), [&](double v) { return std::fabs(v - logA) < step; });
+      if (solved > 0 && (near || solved >= kMaxBasins || !(c.sse < kOtherBasin * best.objective))) continue;
+      const Solution s = problem.Solve(c);
+      tried.push_back(logA);
+      if (std::isfinite(s.a) && s.a > 0.0) tried.push_back(std::log(s.a));
+      if (solved++ == 0 || Better(s, best)) best = s;
+    }
+  }
+
+  // A solution is suspect when it is not usable, when b ended on a bound,
+  // or when it is worse than the well's exponential or harmonic solution,
+  // when given. (An interior hyperbolic solution fitted alone is trusted:
+  // fitting both special cases for every well would double its cost.)
+  const auto worseThan = [&](const Solution* bound) {
+    return bound != nullptr && bound->usable &&
+           best.objective > bound->objective * (1.0 + kSameObjective);
+  };
+  const bool suspect = !best.usable || best.bBound != BoundHit::kNone || worseThan(special.exponential) ||
+                       worseThan(special.harmonic);
+  if (!suspect) return {Report(model, best, problem, w, options), best};
+
+  std::vector<Start> starts;
+  OwnSpecialCases own;
+  if (model == Model::kHyperbolic) {
+    if (special.exponential == nullptr && special.harmonic == nullptr) special = own.Fit(t, q, w, options);
+    for (const Solution* s : {special.exponential, special.harmonic}) {
+      if (s != nullptr && s->usable) starts.push_back({s->q0, s->a, s == special.harmonic ? 1.0 : 0.0});
+    }
+  }
+  const std::size_t specialStarts = starts.size();
+  if (profile.empty()) profile = ProfileStarts(model, options.residuals, some, options.bMax);
+  for (const Start& s : profile) starts.push_back(s);
+  // The special cases' solutions, then the profile's two best starts, then
+  // its others while the best solution is unusable or worse than a special
+  // case.
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const bool enough = i >= specialStarts + 2 && best.usable && !worseThan(special.exponential) &&
+                        !worseThan(special.harmonic);
+    if (enough) break;
+    const bool twoCoefficients = model != Model::kHyperbolic;
+    const Solution s =
+        problem.Solve(twoCoefficients ? PolishOverA(model, options.residuals, w, starts[i]) : starts[i]);
+    if (Better(s, best)) best = s;
+  }
+  ModelFit fit{best.usable ? Report(model, best, problem, w, options)
+                            : ReportFailure(model, best, problem.iterations(), w),
+               best};
+  fit.result.iterations += own.exponential.result.iterations + own.harmonic.result.iterations;
+  return fit;
 }
 
 }  // namespace
@@ -328,6 +907,12 @@ struct LossEntry {
 constexpr LossEntry kLosses[] = {
     {Loss::kLinear, "linear"}, {Loss::kSoftL1, "soft_l1"}, {Loss::kHuber, "huber"}, {Loss::kCauchy, "cauchy"}};
 
+struct ResidualsEntry {
+  Residuals residuals;
+  std::string_view name;
+};
+constexpr ResidualsEntry kResiduals[] = {{Residuals::kRate, "rate"}, {Residuals::kLog, "log"}};
+
 }  // namespace
 
 std::string_view LossName(Loss loss) {
@@ -344,128 +929,24 @@ std::optional<Loss> LossFromName(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view ResidualsName(Residuals residuals) {
+  for (const ResidualsEntry& e : kResiduals) {
+    if (e.residuals == residuals) return e.name;
+  }
+  return kResiduals[0].name;
+}
+
+std::optional<Residuals> ResidualsFromName(std::string_view name) {
+  for (const ResidualsEntry& e : kResiduals) {
+    if (e.name == name) return e.residuals;
+  }
+  return std::nullopt;
+}
+
 FitResult FitModel(Model model, std::span<const double> t, std::span<const double> q,
                    const FitOptions& options) {
-  // Held coefficients are not fitted; b is held only on the hyperbolic curve.
-  const bool holdB = model == Model::kHyperbolic && options.heldB.has_value();
-  const bool holdA = options.heldA.has_value();
-  const int k = (model == Model::kHyperbolic ? 3 : 2) - (holdB ? 1 : 0) - (holdA ? 1 : 0);
-  const std::size_t n = t.size();
-  if (n < static_cast<std::size_t>(k)) {
-    return Failed(model, "fewer points than coefficients");
-  }
   const ScaledWell w = Scale(t, q);
-  Start start = FindStart(model, StartPoints(w), options.bMax);
-  if (holdA || holdB) {
-    start = Complete(model, StartPoints(w), holdA ? *options.heldA / w.tSpan : start.a,
-                     holdB ? *options.heldB : start.b);
-  }
-
-  // The problem: one residual block for all points under the linear loss,
-  // one block per point under a robust loss, which acts on each block's
-  // squared norm.
-  ceres::Problem::Options problemOptions;
-  problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
-  problemOptions.loss_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
-  ceres::Problem problem(problemOptions);
-  double q0 = start.q0, a = start.a, b = model == Model::kHarmonic ? 1.0 : start.b;
-  if (holdA) a = *options.heldA / w.tSpan;  // unclamped: the value fitted with is the one held
-  std::vector<double*> blocks{&q0, &a};
-  if (model == Model::kHyperbolic) blocks.push_back(&b);
-  const std::unique_ptr<ceres::LossFunction> loss = MakeLoss(options.loss, options.lossScale);
-  std::vector<std::unique_ptr<DeclineResiduals>> costs;
-  if (loss == nullptr) {
-    costs.push_back(std::make_unique<DeclineResiduals>(model, w, 0, n));
-  } else {
-    costs.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) costs.push_back(std::make_unique<DeclineResiduals>(model, w, i, i + 1));
-  }
-  for (const auto& cost : costs) problem.AddResidualBlock(cost.get(), loss.get(), blocks);
-  problem.SetParameterLowerBound(&q0, 0, kMinScaledQ0);
-  problem.SetParameterLowerBound(&a, 0, kMinScaledA);
-  problem.SetParameterUpperBound(&a, 0, kMaxScaledA);
-  if (model == Model::kHyperbolic && !holdB) {
-    problem.SetParameterLowerBound(&b, 0, 0.0);
-    problem.SetParameterUpperBound(&b, 0, options.bMax);
-  }
-  if (holdB) problem.SetParameterBlockConstant(&b);
-  if (holdA) {
-    // Held exactly: the scaled value would round, a / tSpan * tSpan != a.
-    problem.SetParameterBlockConstant(&a);
-  }
-
-  ceres::Solver::Options solverOptions;
-  // Three columns, scaled by the solver to unit norm: the normal equations
-  // are well enough conditioned, and cheaper than a QR of the tall Jacobian.
-  solverOptions.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
-  solverOptions.logging_type = ceres::SILENT;
-  solverOptions.max_num_iterations = options.maxIterations;
-  solverOptions.function_tolerance = kFunctionTolerance;
-  solverOptions.gradient_tolerance = kGradientTolerance;
-  solverOptions.parameter_tolerance = kParameterTolerance;
-  solverOptions.num_threads = 1;
-  // No line search along the projected step: a step that leaves the box is
-  // clamped to it, and the trust region does the rest. (The search costs an
-  // extra evaluation of the gradient at every iteration.)
-  solverOptions.max_num_line_search_step_size_iterations = 0;
-  ceres::Solver::Summary summary;
-  ceres::Solve(solverOptions, &problem, &summary);
-  int iterations = static_cast<int>(summary.iterations.size());
-  // A step projected onto a bound of b can end the search before q0 and a
-  // have settled; with b held on that bound they are solved again.
-  BoundHit bBound = BoundHit::kNone;
-  if (model == Model::kHyperbolic && !holdB && summary.termination_type == ceres::CONVERGENCE) {
-    if (b <= 0.0) bBound = BoundHit::kLower;
-    if (b >= options.bMax) bBound = BoundHit::kUpper;
-    if (bBound != BoundHit::kNone) {
-      problem.SetParameterBlockConstant(&b);
-      ceres::Solve(solverOptions, &problem, &summary);
-      iterations += static_cast<int>(summary.iterations.size());
-    }
-  }
-
-  FitResult r;
-  r.model = model;
-  r.fittedCoefficients = k;
-  r.iterations = iterations;
-  r.bBound = bBound;
-  r.q0 = q0 * w.qPeak;
-  r.a = holdA ? *options.heldA : a * w.tSpan;
-  r.b = b;
-  const double scaledSse = SumOfSquares(model, w, q0, a, b);
-  r.sse = scaledSse * w.qPeak * w.qPeak;
-  FillStatistics(r, q);
-  r.seQ0 = r.seA = r.seB = kNaN;
-
-  if (summary.termination_type != ceres::CONVERGENCE) {
-    r.status = FitStatus::kFailed;
-    r.reason = "no convergence: " + summary.message;
-    return r;
-  }
-  if (!std::isfinite(scaledSse) || !std::isfinite(q0) || !std::isfinite(a) || !std::isfinite(b)) {
-    r.status = FitStatus::kFailed;
-    r.reason = "the fit ended on values that are not finite";
-    return r;
-  }
-  if (q0 <= kMinScaledQ0 || (!holdA && a <= kMinScaledA)) {
-    r.status = FitStatus::kFailed;
-    r.reason = "q0 or a ran to zero: the points define no decline of this curve";
-    return r;
-  }
-  if (!holdA && a >= kMaxScaledA) {
-    r.status = FitStatus::kFailed;
-    r.reason = "a ran to infinity: the rates do not decline";
-    return r;
-  }
-  r.status = FitStatus::kOk;
-  if (bBound == BoundHit::kLower) r.reason = "b on its lower bound 0";
-  if (bBound == BoundHit::kUpper) r.reason = "b on its upper bound";
-
-  // A b held (given or on its bound) has no standard error, and its block is
-  // constant; so has a held a.
-  const bool bFree = model == Model::kHyperbolic && !holdB && bBound == BoundHit::kNone;
-  FillStandardErrors(r, problem, {&q0, holdA ? nullptr : &a, bFree ? &b : nullptr}, scaledSse, n, w);
-  return r;
+  return FitScaled(model, t, q, w, options, {}).result;
 }
 
 std::vector<FitResult> FitWell(ModelChoice choice, std::span<const double> t,
@@ -481,24 +962,36 @@ std::vector<FitResult> FitWell(ModelChoice choice, std::span<const double> t,
     case ModelChoice::kBest:
       break;
   }
-  std::vector<FitResult> rows{FitModel(Model::kExponential, t, q, options),
-                              FitModel(Model::kHyperbolic, t, q, options),
-                              FitModel(Model::kHarmonic, t, q, options)};
+  // The hyperbolic fit is given the well's exponential and harmonic
+  // solutions, which bound it.
+  const ScaledWell w = Scale(t, q);
+  const ModelFit exponential = FitScaled(Model::kExponential, t, q, w, options, {});
+  const ModelFit harmonic = FitScaled(Model::kHarmonic, t, q, w, options, {});
+  const SpecialCases special{&exponential.solution, options.bMax >= 1.0 ? &harmonic.solution : nullptr};
+  const ModelFit hyperbolic = FitScaled(Model::kHyperbolic, t, q, w, options, special);
+  std::vector<FitResult> rows{exponential.result, hyperbolic.result, harmonic.result};
   if (choice == ModelChoice::kAll) return rows;
   const FitResult* best = nullptr;
-  // Exponential, harmonic, hyperbolic: a tie goes to the fewer coefficients.
+  // Exponential, harmonic, hyperbolic: a tie goes to the fewer coefficients,
+  // and then to the special case, where a hyperbolic b held on 0 or on a
+  // bound of 1 is the same curve, its AICc the same but for rounding. A
+  // harmonic curve above the bound of b failed, and is no candidate.
   for (const FitResult* r : {&rows[0], &rows[2], &rows[1]}) {
     if (r->status != FitStatus::kOk) continue;
     // AICc may be NaN (too few points): such a fit is kept only if no other
     // has a value.
     const bool better = best == nullptr || (std::isnan(best->aicc) && !std::isnan(r->aicc)) ||
-                        r->aicc < best->aicc;
+                        r->aicc < best->aicc - kAiccTie * std::max(1.0, std::fabs(best->aicc));
     if (better) best = r;
   }
   if (best != nullptr) return {*best};
+  // No model fitted: one reason when the points gave every model the same
+  // one (they define no decline), else each model's.
   FitResult failed = rows[1];
-  failed.reason = "no model converged: exponential: " + rows[0].reason +
-                  "; hyperbolic: " + rows[1].reason + "; harmonic: " + rows[2].reason;
+  const bool harmonicCounts = options.bMax >= 1.0;
+  if (rows[0].reason == rows[1].reason && (!harmonicCounts || rows[2].reason == rows[1].reason)) return {failed};
+  failed.reason = "no model fitted: exponential: " + rows[0].reason + "; hyperbolic: " + rows[1].reason;
+  if (harmonicCounts) failed.reason += "; harmonic: " + rows[2].reason;
   return {failed};
 }
 

@@ -39,12 +39,28 @@ enum class Loss { kLinear, kSoftL1, kHuber, kCauchy };
 std::string_view LossName(Loss loss);
 std::optional<Loss> LossFromName(std::string_view name);
 
+// The space of the residuals:
+//  rate  q - q^, for noise of one size at every rate;
+//  log   ln q - ln q^, for noise that grows with the rate (a relative, or
+//        multiplicative, noise): every point then weighs by its relative
+//        misfit, and the tail of a steep well counts as much as its peak.
+// Log residuals need positive rates.
+enum class Residuals { kRate, kLog };
+
+// "rate", "log".
+std::string_view ResidualsName(Residuals residuals);
+std::optional<Residuals> ResidualsFromName(std::string_view name);
+
 struct FitOptions {
-  double bMax = 2.0;  // b is bounded to [0, bMax]; bMax > 0
+  // b is bounded to [0, bMax]; bMax > 0. Below 1 the harmonic curve (b = 1)
+  // breaks the bound: its fit fails, and kBest does not consider it.
+  double bMax = 2.0;
   Loss loss = Loss::kLinear;
+  Residuals residuals = Residuals::kRate;
   // The residual size at which a robust loss starts to grow slower than the
   // square, as a fraction of the well's largest rate (so one value suits
-  // wells of every size). Unused by the linear loss.
+  // wells of every size); with log residuals, a log residual (0.05: about
+  // 5 %). Unused by the linear loss.
   double lossScale = 0.05;
   int maxIterations = 200;  // solver iterations for each start
   // Coefficients held at a value instead of fitted: b (of the hyperbolic
@@ -64,25 +80,46 @@ enum class BoundHit { kNone, kLower, kUpper };
 // coefficients are those the solver ended with (NaN when it had none).
 // A value that does not exist is NaN: the standard error of a coefficient
 // held fixed or ending on a bound, or with no degree of freedom left; AICc
-// with n <= k + 1.
+// with n <= k + 1; an sse in the unit of q squared beyond the range of
+// doubles (rmse, r2 and AICc are computed on the scaled points and hold).
+//
+// The residuals r are those of FitOptions::residuals: q - q^, or ln q - ln q^
+// (then sse, rmse are unitless and r2 is that of ln q). With a robust loss
+// the fit minimises the loss, and these statistics are still of r^2.
 struct FitResult {
   Model model = Model::kHyperbolic;
   FitStatus status = FitStatus::kFailed;
   std::string reason;
   double q0 = 0.0, a = 0.0, b = 0.0;
-  double sse = 0.0;   // sum of squared residuals, in the unit of q squared
+  double sse = 0.0;   // sum of squared residuals
   double rmse = 0.0;  // sqrt(sse / n)
-  double r2 = 0.0;    // 1 - sse / sum (q - mean q)^2
+  double r2 = 0.0;    // 1 - sse / sum (y - mean y)^2, y = q or ln q
   double aicc = 0.0;  // n ln(sse / n) + 2k + 2k(k + 1) / (n - k - 1)
   double seQ0 = 0.0, seA = 0.0, seB = 0.0;  // from (J^T J)^-1 * sse / (n - k)
   BoundHit bBound = BoundHit::kNone;
   int iterations = 0;  // solver iterations, over every start tried
-  int fittedCoefficients = 0;  // k: 2, or 3 for the hyperbolic curve, less those held
+  // k, the coefficients estimated: 2, or 3 for the hyperbolic curve whose b
+  // did not end on a bound (a b held on its bound is not estimated), less
+  // those held by FitOptions::heldA and heldB.
+  int fittedCoefficients = 0;
 };
 
 // Fits one model to the n points (t[i], q[i]). Requires t.size() == q.size().
 // Rates must be positive and finite for the start values; points that are
 // not are the caller's to drop.
+//
+// An ok result is the best the model does on the points to the solver's
+// tolerance, as far as the starts tried can tell: starts from the data, and
+// where the first solution is suspect (a collapse onto the first point, b on
+// a bound, worse than the well's exponential or harmonic curve, or no
+// convergence) further starts over a and b and from the well's own
+// exponential and harmonic solutions. FitWell with kAll or kBest gives the
+// hyperbolic fit those solutions, and it is never worse than them (the
+// harmonic one with bMax >= 1); fitted alone, it fits them where its first
+// solution is suspect, and trusts an interior one. The fit
+// fails, with its reason, on points that define no decline: fewer distinct
+// times than coefficients, rates that do not fall after the first point, a
+// curve that can only keep the first point and drop to zero after it.
 FitResult FitModel(Model model, std::span<const double> t, std::span<const double> q,
                    const FitOptions& options);
 
@@ -92,8 +129,9 @@ enum class ModelChoice { kExponential, kHyperbolic, kHarmonic, kAll, kBest };
 // The rows of one well: one for a single model, three (exponential,
 // hyperbolic, harmonic) for kAll, and for kBest the converged fit with the
 // lowest AICc (ties go to the fewer coefficients, then to the order above).
-// When no model converges, kBest returns the failed hyperbolic fit, its
-// reason naming each model's failure.
+// When no model fits, kBest returns the failed hyperbolic fit, its reason
+// naming each model's failure (once when they share it). With bMax < 1 kBest leaves out the
+// harmonic curve, and kAll's harmonic row fails for the bound.
 std::vector<FitResult> FitWell(ModelChoice choice, std::span<const double> t,
                                std::span<const double> q, const FitOptions& options);
 

@@ -63,6 +63,16 @@ inline double CurveValue(Model model, double t, double a, double b) {
   return CurveBase(model, t, a, b).f;
 }
 
+// dL/db of the hyperbolic curve at x = t / a, u = b x, from log1p(u).
+inline double HyperbolicDLdb(double x, double u, double b, double log1pU) {
+  if (std::fabs(u) < 1e-2) {
+    double series = 0.0;
+    for (const double coefficient : kDLdbSeries) series = series * u + coefficient;  // smallest terms first
+    return x * x * series;
+  }
+  return (u / (1.0 + u) - log1pU) / (b * b);
+}
+
 // The shape and its derivatives from the base at the same t, a and b
 // (dfdb is 0 where b is held).
 inline ShapeValue CurveShapeFrom(Model model, double a, double b, ShapeBase base) {
@@ -77,15 +87,24 @@ inline ShapeValue CurveShapeFrom(Model model, double a, double b, ShapeBase base
       break;
   }
   const double u = b * x;
-  double dLdb;
-  if (std::fabs(u) < 1e-2) {
-    double series = 0.0;
-    for (const double coefficient : kDLdbSeries) series = series * u + coefficient;  // smallest terms first
-    dLdb = x * x * series;
-  } else {
-    dLdb = (u / (1.0 + u) - base.log1pU) / (b * b);
+  return {f, f * x / (a * (1.0 + u)), -f * HyperbolicDLdb(x, u, b, base.log1pU)};
+}
+
+// ln f and its derivatives d(ln f)/da, d(ln f)/db (in the fields f, dfda,
+// dfdb), for residuals in log space: ln f = -L is taken from L itself, never
+// as the log of f, which underflows on steep curves long before -L does.
+inline ShapeValue CurveLogShapeFrom(Model model, double a, double b, ShapeBase base) {
+  const double x = base.x;
+  switch (model) {
+    case Model::kExponential:
+      return {-x, x / a, 0.0};
+    case Model::kHarmonic:
+      return {-std::log1p(x), x / (a * (1.0 + x)), 0.0};
+    case Model::kHyperbolic:
+      break;
   }
-  return {f, f * x / (a * (1.0 + u)), -f * dLdb};
+  const double u = b * x;
+  return {b == 0.0 ? -x : -base.log1pU / b, x / (a * (1.0 + u)), -HyperbolicDLdb(x, u, b, base.log1pU)};
 }
 
 inline ShapeValue CurveShape(Model model, double t, double a, double b) {

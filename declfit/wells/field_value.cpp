@@ -306,6 +306,10 @@ CalendarDate DateFromDays(std::int64_t days) {
           static_cast<int>(static_cast<unsigned>(date.day())), true};
 }
 
+CalendarDate DateOfDayNumber(double dayNumber) {
+  return DateFromDays(static_cast<std::int64_t>(std::floor(dayNumber)));
+}
+
 std::string FormatDate(CalendarDate date) {
   char text[40];
   const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month,

@@ -113,6 +113,11 @@ double DayNumber(CalendarDate date);
 // years -32767 to 32767.
 CalendarDate DateFromDays(std::int64_t days);
 
+// The day a day number (DayNumber: the fraction is the time of day) falls in.
+// Its floor, not its truncation: before 1970 a time of day makes the number
+// negative with a fraction, and -0.5 is 1969-12-31 12:00, not 1970-01-01.
+CalendarDate DateOfDayNumber(double dayNumber);
+
 // "YYYY-MM-DD" (a month as its first day, the time of day left out); years 0
 // to 9999 take four digits.
 std::string FormatDate(CalendarDate date);

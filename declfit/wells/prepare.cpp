@@ -1,11 +1,11 @@
 #include "declfit/wells/prepare.h"
 
-#include "declfit/wells/segment.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
+
+#include "declfit/wells/segment.h"
 
 namespace declfit::wells {
 namespace {
@@ -41,6 +41,68 @@ std::optional<TimeUnit> TimeUnitFromName(std::string_view name) {
 
 double DaysPerUnit(TimeUnit unit) { return Entry(unit).days; }
 
+namespace {
+
+struct StartEntry {
+  StartRule rule;
+  std::string_view name;
+};
+constexpr std::array<StartEntry, 3> kStartRules{{
+    {StartRule::kPeak, "peak"},
+    {StartRule::kMedianPeak, "median-peak"},
+    {StartRule::kFirst, "first"},
+}};
+
+// The index into `kept` where the fitted points start.
+std::size_t StartIndex(const Well& well, const std::vector<std::size_t>& kept, StartRule rule) {
+  const auto rate = [&](std::size_t k) { return well.rate[kept[k]]; };
+  std::size_t first = 0;
+  if (rule == StartRule::kPeak) {
+    for (std::size_t k = 1; k < kept.size(); ++k) {
+      if (rate(k) > rate(first)) first = k;
+    }
+  } else if (rule == StartRule::kMedianPeak) {
+    // The running median of three; the end points are their own median.
+    const auto median = [&](std::size_t k) {
+      if (k == 0 || k + 1 == kept.size()) return rate(k);
+      const double x = rate(k - 1), y = rate(k), z = rate(k + 1);
+      return std::max(std::min(x, y), std::min(std::max(x, y), z));
+    };
+    std::size_t top = 0;
+    for (std::size_t k = 1; k < kept.size(); ++k) {
+      if (median(k) > median(top)) top = k;
+    }
+    // The median is the rate of a point of its window: the earliest such
+    // point starts the fit, not the window's middle.
+    first = top;
+    if (top > 0 && top + 1 < kept.size()) {
+      for (std::size_t k = top - 1; k <= top + 1; ++k) {
+        if (rate(k) == median(top)) {
+          first = k;
+          break;
+        }
+      }
+    }
+  }
+  return first;
+}
+
+}  // namespace
+
+std::string_view StartRuleName(StartRule rule) {
+  for (const StartEntry& e : kStartRules) {
+    if (e.rule == rule) return e.name;
+  }
+  return kStartRules[0].name;
+}
+
+std::optional<StartRule> StartRuleFromName(std::string_view name) {
+  for (const StartEntry& e : kStartRules) {
+    if (e.name == name) return e.rule;
+  }
+  return std::nullopt;
+}
+
 PreparedWell PrepareWell(const Well& well, const PrepareOptions& options) {
   PreparedWell p;
   std::vector<std::size_t> kept;
@@ -63,19 +125,18 @@ PreparedWell PrepareWell(const Well& well, const PrepareOptions& options) {
       ++p.nonpositive;
     }
   }
-  std::size_t first = 0;
+  // With --segment last, the start rule applies to the points from the last
+  // rise on.
   std::optional<std::size_t> rise;
   if (options.segmentFactor) {
     std::vector<double> rates(kept.size());
     for (std::size_t k = 0; k < kept.size(); ++k) rates[k] = well.rate[kept[k]];
     rise = LastRise(rates, *options.segmentFactor);
-    if (rise) first = *rise;
   }
-  if (!options.allPoints) {
-    for (std::size_t k = first + 1; k < kept.size(); ++k) {
-      if (well.rate[kept[k]] > well.rate[kept[first]]) first = k;
-    }
-  }
+  const std::size_t first =
+      rise ? *rise + StartIndex(well, std::vector<std::size_t>(kept.begin() + static_cast<std::ptrdiff_t>(*rise), kept.end()),
+                                options.start)
+           : StartIndex(well, kept, options.start);
   p.beforePeak = static_cast<std::int64_t>(first);
   if (rise) p.segmentStart = well.time[kept[first]];
   const std::size_t n = kept.size() - first;

@@ -22,9 +22,22 @@ std::optional<TimeUnit> TimeUnitFromName(std::string_view name);
 // (30.4375) and 1.
 double DaysPerUnit(TimeUnit unit);
 
+// Where the fitted points start, among the points kept:
+//  peak         the first point of the largest rate;
+//  median-peak  at the largest running median of three (the first such
+//               median; the end points are their own median), the earliest
+//               point of its window holding that median: one outlier month
+//               above both its neighbours is not the start;
+//  first        the first point.
+enum class StartRule { kPeak, kMedianPeak, kFirst };
+
+// "peak", "median-peak", "first".
+std::string_view StartRuleName(StartRule rule);
+std::optional<StartRule> StartRuleFromName(std::string_view name);
+
 struct PrepareOptions {
   bool keepNonpositive = false;  // keep rates that are zero or negative
-  bool allPoints = false;        // fit from the first point, not from the peak
+  StartRule start = StartRule::kPeak;
   TimeUnit unit = TimeUnit::kYears;
   int minPoints = 5;             // fewer fitted points: the well is skipped
   // A window of times (as read: day numbers with dates) outside which no
@@ -61,8 +74,8 @@ struct PreparedWell {
 // Drops the points outside the window or excluded (an excluded day number
 // matches the points of that day, whatever their time of day; a plain time
 // matches its equal), then the rates that are not positive (unless kept),
-// starts at the peak (of the last segment, with segmentFactor)
-// (the first point of the largest rate; unless allPoints), and scales time.
+// starts where the start rule says (within the last segment, with
+// segmentFactor), and scales time.
 // Dates are days apart and become the unit through DaysPerUnit; plain times
 // are already in the unit and are only shifted.
 PreparedWell PrepareWell(const Well& well, const PrepareOptions& options);

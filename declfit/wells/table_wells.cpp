@@ -276,7 +276,7 @@ namespace {
 // date on the first of a month, end at one on the last, or, for one month,
 // hold the date. Nothing when a longer period's date falls inside a month.
 std::optional<int> PeriodStart(double time, bool hasDay, int months) {
-  const CalendarDate date = DateFromDays(static_cast<std::int64_t>(std::floor(time)));
+  const CalendarDate date = DateOfDayNumber(time);
   const int month = date.year * 12 + date.month - 1;
   if (!hasDay || date.day == 1 || months == 1) return month;
   if (date.day == DaysInMonth(date.year, date.month)) return month - months + 1;
@@ -323,7 +323,7 @@ bool FinishOne(WellRows&& rows, const TableLayout& layout, std::string_view phas
   const auto timeText = [&](double time) {
     if (!well.hasDates) return ShortNumber(time);
     const double day = std::floor(time);
-    std::string text = FormatDate(DateFromDays(static_cast<std::int64_t>(day)));
+    std::string text = FormatDate(DateOfDayNumber(time));
     // The fraction of a day is below 1: minutes 0 to 1440.
     const int minutes = static_cast<int>(std::lround((time - day) * 1440.0)) % 1440;
     if (minutes != 0) {
@@ -394,10 +394,22 @@ bool FinishOne(WellRows&& rows, const TableLayout& layout, std::string_view phas
   well.time.reserve(r.size());
   well.rate.reserve(r.size());
   for (const WellRows::Row& row : r) {
+    // A volume that is not a point was produced all the same: it goes into
+    // the cumulative, not into the fit. A missing volume (NaN) is not known.
+    const auto notAPoint = [&] {
+      ++well.counts.missing;
+      if (!layout.volume.empty() && !std::isnan(row.amount)) well.volumeNotInPoints += row.amount;
+    };
     double rate;
     if (hasOnTime) {
       if (!(row.onTime > 0.0)) {
-        ++well.counts.shutIn;
+        // A volume with no on-time has no rate (a volume in no time);
+        // without a volume the row is a shut-in.
+        if (std::isnan(row.amount) || row.amount == 0.0) {
+          ++well.counts.shutIn;
+        } else {
+          notAPoint();
+        }
         continue;
       }
       rate = !layout.onDays.empty() ? row.amount / row.onTime : row.amount * 24.0 / row.onTime;
@@ -423,7 +435,7 @@ bool FinishOne(WellRows&& rows, const TableLayout& layout, std::string_view phas
     }
     // A finite volume can still give an infinite rate (1e308 * 24 hours).
     if (!std::isfinite(rate)) {
-      ++well.counts.missing;
+      notAPoint();
       continue;
     }
     well.time.push_back(row.time);

@@ -144,7 +144,9 @@ class TableRows {
 // are added into one (amounts summed, missing when one is; the largest
 // on-time), or refused with Duplicates::kError; shut-ins and rows without an
 // amount are counted and dropped; volumes become rates per day, by the
-// on-time or by the calendar days of the well's period.
+// on-time or by the calendar days of the well's period. A volume that gives
+// no rate (no on-time, or a rate beyond the range of a double) is counted
+// missing and kept in Well::volumeNotInPoints.
 //
 // The period of volumes without on-time is told by the lower median of the
 // spacing of the well's dates: about a day (23 to 25 hours), or 28 to 31,

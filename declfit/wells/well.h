@@ -12,9 +12,13 @@ namespace declfit::wells {
 struct ReadCounts {
   std::int64_t rows = 0;     // rows (or proper records) of the well
   // Rows without a rate or volume (empty, not a number, too large for a
-  // double), or whose rate comes out infinite.
+  // double), or whose rate comes out infinite, or whose volume is not zero
+  // but whose on-time is zero, negative or missing: the rate of such a volume
+  // is not known, but the volume was produced (Well::volumeNotInPoints).
   std::int64_t missing = 0;
-  std::int64_t shutIn = 0;   // rows whose on-time is zero, negative or missing
+  // Rows whose on-time is zero, negative or missing, with no volume or a
+  // volume of zero.
+  std::int64_t shutIn = 0;
   // Rows added into an earlier row of the same time (two zones or
   // completions reported apart); each counts in rows too.
   std::int64_t duplicates = 0;
@@ -34,6 +38,12 @@ struct Well {
   // The volume of each point's period, when the input gives volumes; empty
   // otherwise.
   std::vector<double> volume;
+  // The volume of the rows that have one but are not points: a volume with
+  // no on-time, or one whose rate is beyond the range of a double (or rows
+  // of one date whose volumes add up beyond it: then infinite). Summed in
+  // time order; 0 without volumes. Every produced volume of the well is in
+  // `volume` or here.
+  double volumeNotInPoints = 0.0;
   ReadCounts counts;
   // With phases (TableLayout::phases): the name of this phase, the first
   // one given, and the well's further phases in the order given, each a

@@ -15,7 +15,9 @@
 #   stdin           - reads standard input
 #   jsonl           --format jsonl writes the same rows as CSV, as JSON objects
 #   write-error     a full disk: status 1 and one line on standard error
-#   progress        progress on a terminal's standard error, none otherwise
+#   progress        progress on a terminal's standard error, none otherwise;
+#                   the total for two-column files; at the end, the rows by
+#                   status and the rows that are not ok
 #   read-whole      without --grouped, tables are streamed while the fits
 #                   run and read again whole when a well comes back: a table
 #                   of interleaved wells gives the same rows (in the order of
@@ -26,7 +28,8 @@
 #   forecast-file   --forecast-file: per well, monthly rows from the last
 #                   production date to the end of the forecast, whose volumes
 #                   add up to the remaining reserves and whose cumulatives
-#                   run from cum_to_date to the EUR
+#                   run from cum_to_date to the EUR; cum_to_date is every
+#                   row's volume, those reported with no days on too
 #   exports         the example table as exports come: CR-only line ends
 #                   give the same rows; a header without rows is an error;
 #                   a footer row is an error, or skipped and told on
@@ -50,7 +53,12 @@
 #                   segment_start; a well with one-month spikes is fitted
 #                   from its first peak, as without the option
 #   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
-#                   writes the rows of the whole run
+#                   writes the rows of the whole run, in CSV and JSON Lines
+#   limits          the forecast rows of a run read whole are not held in
+#                   memory (a run under a small address-space limit); -j
+#                   beyond the cap runs with a note; an output that is one
+#                   of the inputs, by any name, is refused and left intact;
+#                   so are the results and the forecast file in one file
 set -u
 check=$1
 batch=$2
@@ -276,8 +284,19 @@ case $check in
     command -v script > /dev/null || exit 77
     script -qec "'$batch' ${table[*]} examples/production.csv > /dev/null" /dev/null > "$work/tty" 2>&1
     grep -q 'wells/s' "$work/tty" || fail "no progress on a terminal: $(head -c 300 "$work/tty")"
+    # At the end, the rows by status and the rows that are not ok.
+    tr -d '\r' < "$work/tty" | grep -qx 'declfit-batch: 6 wells: 5 ok, 1 skipped' ||
+      fail "no summary: $(head -c 300 "$work/tty")"
+    tr -d '\r' < "$work/tty" | grep -qx 'declfit-batch:   skipped: NS-06: 3 points to fit, fewer than 5' ||
+      fail "the skipped well is not named: $(head -c 300 "$work/tty")"
+    # Two-column files are one well each: the total is known.
+    script -qec "'$batch' --model all examples/hyperbolic.txt examples/harmonic.txt > /dev/null" /dev/null > "$work/tty" 2>&1
+    grep -q 'declfit-batch: 2 of 2 wells, [0-9]* wells/s, [0-9]* s left' "$work/tty" ||
+      fail "no total: $(head -c 300 "$work/tty")"
+    tr -d '\r' < "$work/tty" | grep -qx 'declfit-batch: 2 wells, 6 rows: 6 ok' || fail "summary of rows: $(head -c 300 "$work/tty")"
     script -qec "'$batch' --quiet ${table[*]} examples/production.csv > /dev/null" /dev/null > "$work/tty" 2>&1
     grep -q 'wells/s' "$work/tty" && fail "progress despite --quiet"
+    grep -q 'skipped' "$work/tty" && fail "a summary despite --quiet"
     ;;
   read-whole)
     many_wells > "$work/many.csv"
@@ -343,6 +362,19 @@ case $check in
         if ($1 == "NS-04" && (cum != 509093 || int(rem) != 76508)) bad = bad " NS-04:" cum "+" rem }
       END { if (bad != "") { print "reserves:" bad; exit 1 } }' "$work/by-hand.csv" "$work/rows.csv" ||
       fail "cum_to_date or eur differ from the hand sums"
+    # A volume reported with no days on (zero, or left out of the export) was
+    # produced: cum_to_date holds it, and its row is missing, no shut-in.
+    sed -E '0,/^NS-01,([^,]*),"0",0$/s//NS-01,\1,"1,234",/; 0,/^NS-04,([^,]*),"0",0$/s//NS-04,\1,"500",0/' \
+      examples/production.csv > "$work/no-days.csv"
+    "$batch" "${table[@]}" --limit 5 --horizon 30 "$work/no-days.csv" > "$work/no-days.out"
+    awk -F, 'FNR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+      $3 != "ok" { next }
+      NR == FNR { cum[$1] = $col["cum_to_date"]; miss[$1] = $col["n_missing"]; shut[$1] = $col["n_shut_in"]; next }
+      { add = $1 == "NS-01" ? 1234 : $1 == "NS-04" ? 500 : 0; moved = add > 0; changed += moved
+        if ($col["cum_to_date"] != cum[$1] + add || $col["n_missing"] != miss[$1] + moved ||
+            $col["n_shut_in"] != shut[$1] - moved) bad = bad " " $1 }
+      END { if (bad != "" || changed != 2) { print "volumes without days on:" bad; exit 1 } }' \
+      "$work/rows.csv" "$work/no-days.out" || fail "a volume without days on is not in cum_to_date"
     # Forecasts that run past the calendar (NS-05 to 0.01 bbl/day; every
     # harmonic over 31000 years): no row with a date after 9999-12-31 or a
     # negative time, and the reason says so, file or not.
@@ -417,6 +449,82 @@ case $check in
     [ "$(head -n 1 "$work/joined.csv")" = "$(head -n 1 "$work/whole.csv")" ] || fail "header"
     cmp <(tail -n +2 "$work/whole.csv" | sort) <(tail -n +2 "$work/joined.csv" | sort) ||
       fail "the joined shards are not the rows of the whole run"
+    # JSON Lines have no header: every object of every shard comes back,
+    # however the format is spelled.
+    "$batch" --format jsonl "${table[@]}" "$work/many.csv" > "$work/whole.jsonl"
+    for format in "--format jsonl" "--format=jsonl"; do
+      # shellcheck disable=SC2086  # the format's words are split on purpose
+      PATH=$(dirname "$batch"):$PATH examples/shard-fit.sh : 4 "$work/many.csv" "$work/joined.jsonl" \
+        $format "${table[@]}" 2> "$work/err"
+      status=$?
+      [ "$status" = 3 ] || fail "$format: status $status: $(cat "$work/err")"
+      cmp <(sort "$work/whole.jsonl") <(sort "$work/joined.jsonl") ||
+        fail "$format: the joined shards are not the objects of the whole run"
+    done
+    ;;
+  limits)
+    # 300 wells whose forecast rows come to about 130 MB: held until the
+    # end, they would not fit in 100 MB of address space.
+    awk -F, 'NR == 1 { print; next } { rows[NR] = $0 }
+      END { for (k = 1; k <= 50; k++) for (i = 2; i <= NR; i++) { r = rows[i]; sub(/^NS-/, "NS" k "-", r); print r } }' \
+      examples/production.csv > "$work/300.csv"
+    if ldd "$batch" 2> /dev/null | grep -q 'lib[at]san'; then
+      echo "a sanitized build reserves its shadow memory: the address-space limit is not checked"
+    else
+      (ulimit -v 100000 && "$batch" -j 1 "${table[@]}" --limit 5 --forecast-file /dev/null "$work/300.csv" \
+        > "$work/300.out" 2> "$work/err")
+      status=$?
+      [ "$status" = 3 ] || fail "forecast rows in 100 MB: status $status: $(head -c 300 "$work/err")"
+      [ "$(wc -l < "$work/300.out")" = 301 ] || fail "forecast rows in 100 MB: $(wc -l < "$work/300.out") lines"
+    fi
+    # They wait in a file of $TMPDIR: without one, the run stops before it
+    # writes anything.
+    rm -f "$work/f.csv" "$work/o.csv"
+    TMPDIR=$work/none "$batch" "${table[@]}" --limit 5 --forecast-file "$work/f.csv" -o "$work/o.csv" \
+      examples/production.csv 2> "$work/err"
+    [ $? = 1 ] || fail "no temporary folder: status $?"
+    [ "$(cat "$work/err")" = "declfit-batch: cannot keep the forecast rows: $work/none: cannot make a temporary file: No such file or directory" ] ||
+      fail "no temporary folder: $(cat "$work/err")"
+    [ -e "$work/f.csv" ] || [ -e "$work/o.csv" ] && fail "no temporary folder: files written"
+    "$batch" -j 1000000 "${table[@]}" examples/production.csv > "$work/j.out" 2> "$work/err"
+    [ $? = 3 ] || fail "-j 1000000: status $?"
+    [ "$(cat "$work/err")" = "declfit-batch: -j 1000000: at most 256 threads; running 256" ] ||
+      fail "-j 1000000: $(cat "$work/err")"
+    "$batch" "${table[@]}" examples/production.csv | cmp - "$work/j.out" || fail "-j 1000000: other rows"
+    # An output that is an input, named as given, by another spelling, by a
+    # hard link, or as the redirection of standard input or output.
+    cp examples/production.csv "$work/in.csv"
+    ln -f "$work/in.csv" "$work/link.csv"
+    cp "$work/in.csv" "$work/in.orig"
+    while IFS='|' read -r case_name args; do
+      eval "set -- $args"
+      "$@" > "$work/out" 2> "$work/err" < /dev/null
+      status=$?
+      [ "$status" = 1 ] || fail "$case_name: status $status"
+      grep -q "is the input .*: writing would destroy it; write to another file$" "$work/err" ||
+        fail "$case_name: $(cat "$work/err")"
+      cmp -s "$work/in.csv" "$work/in.orig" || fail "$case_name: the input was changed"
+    done <<CASES
+-o the input|"$batch" "\${table[@]}" "$work/in.csv" -o "$work/in.csv"
+-o another spelling, --grouped|"$batch" --grouped "\${table[@]}" "$work/in.csv" -o "$work/../$(basename "$work")/in.csv"
+-o a hard link|"$batch" "\${table[@]}" "$work/in.csv" -o "$work/link.csv"
+--forecast-file the input|"$batch" "\${table[@]}" --limit 5 "$work/in.csv" --forecast-file "$work/in.csv"
+-o the second input|"$batch" examples/hyperbolic.txt "$work/in.csv" -o "$work/in.csv"
+CASES
+    "$batch" "${table[@]}" - < "$work/in.csv" -o "$work/in.csv" > /dev/null 2> "$work/err"
+    [ $? = 1 ] && grep -q "is the input (standard input)" "$work/err" || fail "standard input: $(cat "$work/err")"
+    "$batch" "${table[@]}" "$work/in.csv" >> "$work/in.csv" 2> "$work/err"
+    [ $? = 1 ] && grep -q "^declfit-batch: standard output is the input" "$work/err" ||
+      fail "standard output: $(cat "$work/err")"
+    cmp -s "$work/in.csv" "$work/in.orig" || fail "the input was changed"
+    # The results and the forecast file in one file, existing or not.
+    rm -f "$work/both.csv"
+    for redirect in "-o $work/both.csv" "-o $work/./both.csv" "> $work/both.csv"; do
+      eval "\"\$batch\" \"\${table[@]}\" --limit 5 --forecast-file \"$work/both.csv\" examples/production.csv $redirect" \
+        2> "$work/err"
+      [ $? = 1 ] && grep -q "are one file: the results and the forecast file would write over each other$" "$work/err" ||
+        fail "$redirect: $(cat "$work/err")"
+    done
     ;;
   *)
     echo "unknown check $check"

@@ -41,7 +41,7 @@ TEST(ParseBatchCommandLine, SetsWhatItIsGiven) {
   EXPECT_TRUE(o.layout.skipBadRows);
   EXPECT_TRUE(o.grouped);
   EXPECT_TRUE(o.prepare.keepNonpositive);
-  EXPECT_TRUE(o.prepare.allPoints);
+  EXPECT_EQ(o.prepare.start, wells::StartRule::kFirst);
   EXPECT_EQ(o.prepare.unit, wells::TimeUnit::kMonths);
   EXPECT_EQ(o.prepare.minPoints, 8);
   EXPECT_EQ(o.model, robust::ModelChoice::kHarmonic);
@@ -75,6 +75,13 @@ TEST(ParseBatchCommandLine, DefaultsAndActions) {
   EXPECT_FALSE(table.options.layout.decimalComma);
   EXPECT_EQ(table.options.layout.duplicates, wells::Duplicates::kSum);
   EXPECT_FALSE(table.options.layout.skipBadRows);
+  EXPECT_EQ(p.options.prepare.start, wells::StartRule::kPeak);
+  EXPECT_EQ(p.options.fit.residuals, robust::Residuals::kRate);
+  const ParsedCommandLine q = Parse({"--start", "median-peak", "--residuals=log", "--b-max", "0.5", "w.txt"});
+  ASSERT_EQ(q.action, ParsedCommandLine::Action::kRun) << q.error;
+  EXPECT_EQ(q.options.prepare.start, wells::StartRule::kMedianPeak);
+  EXPECT_EQ(q.options.fit.residuals, robust::Residuals::kLog);
+  EXPECT_EQ(q.options.model, robust::ModelChoice::kBest);  // best leaves the harmonic curve out
   EXPECT_EQ(Parse({"--help", "--bogus"}).action, ParsedCommandLine::Action::kHelp);
   EXPECT_EQ(Parse({"-h"}).action, ParsedCommandLine::Action::kHelp);
   EXPECT_EQ(Parse({"--version"}).action, ParsedCommandLine::Action::kVersion);

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "declfit/batch/forecast_file.h"
@@ -125,6 +127,72 @@ TEST(CumulativeToDate, ByHand) {
   plain.rate.insert(plain.rate.end(), {0.0, 0.0});
   EXPECT_NEAR(expected, CumulativeToDate(plain, wells::TimeUnit::kMonths), 1e-9 * expected);
   EXPECT_EQ(3.0, LastProductionTime(plain));
+}
+
+// The rows that are no point (a volume with no on-time, or one whose rate is
+// beyond the range of a double) were produced: their volume is in
+// cum_to_date, and so in the eur.
+TEST(CumulativeToDate, HoldsTheVolumeOfRowsThatAreNoPoint) {
+  wells::Well well = MonthlyWell(true);
+  double byHand = 0.0;
+  for (const double v : well.volume) byHand += v;
+  well.volumeNotInPoints = 4321.5;
+  byHand += 4321.5;
+  EXPECT_EQ(byHand, CumulativeToDate(well, wells::TimeUnit::kYears));
+
+  BatchOptions options = Options();
+  options.forecast.limit = 50.0;
+  const WellReporter reporter(options);
+  const std::map<std::string, std::string> row = RowOf(reporter, reporter.Report(well));
+  ASSERT_EQ("ok", row.at("status")) << row.at("reason");
+  EXPECT_NEAR(byHand, Number(row, "cum_to_date"), 1e-9 * byHand);
+  EXPECT_EQ(Number(row, "cum_to_date") + Number(row, "remaining"), Number(row, "eur"));
+}
+
+// Volumes that add up beyond the range of a double: a note says which,
+// and no column is inf (an empty cell) without it.
+TEST(WellReport, VolumesBeyondTheRangeOfADouble) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::size_t, double>> volumes;  // point, its volume
+    double volumeNotInPoints;
+    std::string note;
+    bool reserves;  // cum_to_date, remaining and eur have values
+  };
+  const std::string toDate = "the well's volume to date is beyond the range of a double";
+  const std::string history = "the fitted points' volume (np_history) is beyond";
+  const Case cases[] = {
+      {"two volumes before the peak", {{0, 1e308}, {1, 1e308}}, 0.0, toDate, false},
+      {"a row that is no point", {}, std::numeric_limits<double>::infinity(), toDate, false},
+      {"a point and a row that is no point", {{5, 1e308}}, 1e308, toDate, false},
+      // A correction before the peak brings the sum to date back into range;
+      // the fitted points' own volume stays beyond it.
+      {"fitted volumes only", {{0, -1e308}, {4, 1e308}, {5, 1e308}}, 0.0, history, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wells::Well well = MonthlyWell(true);
+    for (const auto& [i, v] : c.volumes) well.volume[i] = v;
+    well.volumeNotInPoints = c.volumeNotInPoints;
+    BatchOptions options = Options();
+    options.forecast.limit = 50.0;
+    const WellReporter reporter(options);
+    const std::map<std::string, std::string> row = RowOf(reporter, reporter.Report(well));
+    ASSERT_EQ("ok", row.at("status"));
+    EXPECT_NE(std::string::npos, row.at("reason").find(c.note)) << row.at("reason");
+    // No other forecast note: the fault is named as it is.
+    EXPECT_EQ(std::string::npos, row.at("reason").find("a volume of the forecast")) << row.at("reason");
+    for (const char* column : {"cum_to_date", "remaining", "eur", "curve_eur"}) {
+      EXPECT_EQ(c.reserves, !row.at(column).empty()) << column;
+    }
+    EXPECT_TRUE(row.at("np_history").empty());
+    if (c.reserves) {
+      EXPECT_TRUE(std::isfinite(Number(row, "eur")));
+      EXPECT_EQ(Number(row, "cum_to_date") + Number(row, "remaining"), Number(row, "eur"));
+    }
+    // The decline rates do not depend on volumes.
+    EXPECT_FALSE(row.at("di_tangent_effective").empty());
+  }
 }
 
 TEST(LastProductionTime, LastPositiveRate) {
@@ -261,6 +329,47 @@ TEST(WellReport, ForecastFileStepsToTheLastDayOfShorterMonths) {
   for (const char* monthEnd : {"2020-02-29", "2020-03-31", "2020-04-30", "2020-06-30",
                                "2020-09-30", "2020-11-30", "2021-02-28"}) {
     EXPECT_NE(std::find(dates.begin(), dates.end(), monthEnd), dates.end()) << monthEnd;
+  }
+}
+
+// The forecast file starts on the day of the last production date, the
+// day its time of day falls in: before 1970 such a day number is negative
+// with a fraction, and truncating it gave the next day.
+TEST(WellReport, ForecastFileStartsOnTheDayOfTheLastDate) {
+  struct Case {
+    const char* name;
+    int firstYear;
+    double timeOfDay;  // a fraction of a day, the same on every date
+    const char* first;  // the forecast file's first two dates
+    const char* second;
+  };
+  const Case cases[] = {
+      {"after 1970, 12:00", 2020, 0.5, "2021-08-01", "2021-09-01"},
+      {"before 1970, 12:00", 1968, 0.5, "1969-08-01", "1969-09-01"},
+      {"before 1970, whole days", 1968, 0.0, "1969-08-01", "1969-09-01"},
+      {"before 1970, 23:00", 1968, 23.0 / 24.0, "1969-08-01", "1969-09-01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wells::Well well;
+    well.id = "W";
+    well.hasDates = true;
+    for (int k = 0; k < 20; ++k) {  // January of firstYear to August of the next
+      well.time.push_back(Day(c.firstYear + k / 12, k % 12 + 1) + c.timeOfDay);
+      well.rate.push_back(1000.0 * std::exp(-0.05 * k));
+    }
+    well.counts.rows = 20;
+    BatchOptions options = Options();
+    options.forecast.horizon = 1.0;
+    options.forecast.forecastFile = "forecast.csv";
+    const WellReporter reporter(options);
+    const WellReport report = reporter.Report(well);
+    ASSERT_TRUE(report.allOk) << report.rows;
+    EXPECT_EQ(c.first, RowOf(reporter, report).at("last_date"));
+    const std::vector<std::string> lines = Lines(report.forecastRows);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(c.first, Fields(lines[0]).at(2));
+    EXPECT_EQ(c.second, Fields(lines[1]).at(2));
   }
 }
 

@@ -1,7 +1,8 @@
-// An independent least-squares fit of the hyperbolic decline, slow and plain:
-// a dense grid in b, and for each b a search over a (a log-spaced scan, then
-// golden sections) with the best q0 in closed form, q0 entering linearly.
-// It shares no code with the fit under test.
+// An independent least-squares fit of the decline curves, slow and plain:
+// for each b, a search over a (a log-spaced scan, then golden sections) with
+// the best q0 in closed form, q0 entering linearly (ln q0, in log space);
+// over b, a grid and then golden sections on the profile. It shares no code
+// with the fit under test.
 #pragma once
 
 #include <cmath>
@@ -9,28 +10,59 @@
 
 namespace declfit::robust::testing {
 
-// The shape (1 + b t / a)^(-1/b), through log1p so that it stays exact as b
-// goes to 0, where (1 + b x) would round away the digits of b x.
-inline double Shape(double t, double a, double b) {
+// ln of the shape (1 + b t / a)^(-1/b), through log1p so that it stays exact
+// as b goes to 0, where (1 + b x) would round away the digits of b x; taken
+// as a log, it does not underflow on steep curves.
+inline double LogShape(double t, double a, double b) {
   const double x = t / a;
-  return b == 0.0 ? std::exp(-x) : std::exp(-std::log1p(b * x) / b);
+  return b == 0.0 ? -x : -std::log1p(b * x) / b;
 }
 
-// The sum of squares at (a, b) with the best q0.
-inline double ProfileSse(std::span<const double> t, std::span<const double> q, double a, double b) {
-  double sff = 0, syf = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const double f = Shape(t[i], a, b);
-    sff += f * f;
-    syf += q[i] * f;
-  }
-  const double q0 = syf / sff;
+inline double Shape(double t, double a, double b) { return std::exp(LogShape(t, a, b)); }
+
+// One point of the profile: the best q0 at (a, b) and its sum of squares.
+struct ReferencePoint {
+  double sse = INFINITY;
+  double q0 = NAN, a = NAN, b = NAN;
+};
+
+// The sum of squares at (a, b) with the best q0: of q - q^, or with `log` of
+// ln q - ln q^. A curve that underflows at every point has q0 = 0 and the
+// sum of the squared rates.
+inline ReferencePoint Profile(std::span<const double> t, std::span<const double> q, double a, double b,
+                              bool log = false) {
+  ReferencePoint p;
+  p.a = a;
+  p.b = b;
   double sse = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const double r = q[i] - q0 * Shape(t[i], a, b);
-    sse += r * r;
+  if (log) {
+    double mean = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) mean += std::log(q[i]) - LogShape(t[i], a, b);
+    mean /= static_cast<double>(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const double r = std::log(q[i]) - LogShape(t[i], a, b) - mean;
+      sse += r * r;
+    }
+    p.q0 = std::exp(mean);
+  } else {
+    double sff = 0, syf = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const double f = Shape(t[i], a, b);
+      sff += f * f;
+      syf += q[i] * f;
+    }
+    p.q0 = sff > 0 ? syf / sff : 0.0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const double r = q[i] - p.q0 * Shape(t[i], a, b);
+      sse += r * r;
+    }
   }
-  return sse;
+  p.sse = std::isfinite(sse) ? sse : INFINITY;
+  return p;
+}
+
+inline double ProfileSse(std::span<const double> t, std::span<const double> q, double a, double b) {
+  return Profile(t, q, a, b).sse;
 }
 
 // The minimum of g on [lo, hi] by golden sections, assuming one minimum.
@@ -50,31 +82,69 @@ double GoldenMinimum(G g, double lo, double hi, double* at) {
   return g(*at);
 }
 
+// The scan over a: ln a from span * 1e-5 to span * 1e5 in steps of 0.25.
+struct AScan {
+  static constexpr double kStep = 0.25;
+  static constexpr double kDecades = 5.0;
+};
+
+// The best point over a, for one b; `interior` says whether the scan's
+// minimum was inside its range (a finite optimum), not at an end of it.
+struct ReferenceFitResult : ReferencePoint {
+  bool interior = false;
+};
+
+inline ReferenceFitResult BestPointOverA(std::span<const double> t, std::span<const double> q, double b,
+                                         bool log = false) {
+  const double span = t.back() > 0 ? t.back() : 1.0;
+  const double lo = std::log(span) - AScan::kDecades * std::log(10.0);
+  const double hi = std::log(span) + AScan::kDecades * std::log(10.0);
+  ReferencePoint best;
+  double bestLog = lo;
+  for (double la = lo; la <= hi; la += AScan::kStep) {
+    const ReferencePoint p = Profile(t, q, std::exp(la), b, log);
+    if (p.sse < best.sse) best = p, bestLog = la;
+  }
+  ReferenceFitResult result;
+  static_cast<ReferencePoint&>(result) = best;
+  result.interior = bestLog > lo + AScan::kStep && bestLog < hi - 2 * AScan::kStep;
+  double at;
+  const auto g = [&](double la) { return Profile(t, q, std::exp(la), b, log).sse; };
+  GoldenMinimum(g, bestLog - AScan::kStep, bestLog + AScan::kStep, &at);
+  const ReferencePoint polished = Profile(t, q, std::exp(at), b, log);
+  if (polished.sse < result.sse) static_cast<ReferencePoint&>(result) = polished;
+  return result;
+}
+
 // The smallest sum of squares over a, for one b.
 inline double BestOverA(std::span<const double> t, std::span<const double> q, double b) {
-  const double span = t.back() > 0 ? t.back() : 1.0;
-  const double step = 0.1;
-  double best = INFINITY, bestLog = 0.0;
-  for (double la = std::log(span * 1e-3); la < std::log(span * 1e3); la += step) {
-    const double s = ProfileSse(t, q, std::exp(la), b);
-    if (s < best) best = s, bestLog = la;
+  return BestPointOverA(t, q, b).sse;
+}
+
+// The least-squares curve with bLow <= b <= bHigh (bLow == bHigh: b held):
+// a grid of 41 values of b, then golden sections on the profile around the
+// best of them.
+inline ReferenceFitResult ReferenceFit(std::span<const double> t, std::span<const double> q, double bLow,
+                                       double bHigh, bool log = false) {
+  if (bLow == bHigh) return BestPointOverA(t, q, bLow, log);
+  constexpr int kGrid = 40;
+  const double step = (bHigh - bLow) / kGrid;
+  ReferenceFitResult best;
+  for (int j = 0; j <= kGrid; ++j) {
+    const ReferenceFitResult p = BestPointOverA(t, q, bLow + step * j, log);
+    if (p.sse < best.sse) best = p;
   }
   double at;
-  const auto g = [&](double la) { return ProfileSse(t, q, std::exp(la), b); };
-  return std::fmin(best, GoldenMinimum(g, bestLog - step, bestLog + step, &at));
+  const auto g = [&](double b) { return BestPointOverA(t, q, b, log).sse; };
+  GoldenMinimum(g, std::fmax(bLow, best.b - step), std::fmin(bHigh, best.b + step), &at);
+  const ReferenceFitResult polished = BestPointOverA(t, q, at, log);
+  if (polished.sse < best.sse) best = polished;
+  return best;
 }
 
 // The smallest sum of squares of the hyperbolic curve with 0 <= b <= bMax.
 inline double ReferenceSse(std::span<const double> t, std::span<const double> q, double bMax) {
-  const double step = bMax / 100.0;
-  double best = INFINITY, bestB = 0.0;
-  for (int j = 0; j <= 100; ++j) {
-    const double s = BestOverA(t, q, step * j);
-    if (s < best) best = s, bestB = step * j;
-  }
-  double at;
-  const auto g = [&](double b) { return BestOverA(t, q, b); };
-  return std::fmin(best, GoldenMinimum(g, std::fmax(0.0, bestB - step), std::fmin(bMax, bestB + step), &at));
+  return ReferenceFit(t, q, 0.0, bMax).sse;
 }
 
 }  // namespace declfit::robust::testing

@@ -341,5 +341,21 @@ TEST(Calendar, FormatDate) {
   EXPECT_EQ(FormatDate(DateFromDays(-1)), "1969-12-31");
 }
 
+// A day number with a time of day falls in the day of its floor, on both
+// sides of 1970-01-01.
+TEST(Calendar, DateOfDayNumber) {
+  const struct {
+    double dayNumber;
+    const char* date;
+  } cases[] = {
+      {0.0, "1970-01-01"},   {0.999, "1970-01-01"}, {-0.5, "1969-12-31"},
+      {-1.0, "1969-12-31"},  {-1.25, "1969-12-30"}, {-0.0, "1970-01-01"},
+      {18262.75, "2020-01-01"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatDate(DateOfDayNumber(c.dayNumber)), c.date) << c.dayNumber;
+  }
+}
+
 }  // namespace
 }  // namespace declfit::wells

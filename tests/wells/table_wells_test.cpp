@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct ExpectedWell {
   std::string id;
   std::vector<Point> points;
   ReadCounts counts;
+  double volumeNotInPoints = 0.0;
 };
 
 TableLayout Layout(std::string time, std::string amount, std::string onTime = "") {
@@ -68,6 +70,7 @@ void ExpectWells(const std::vector<Well>& wells, const std::vector<ExpectedWell>
     EXPECT_EQ(wells[i].counts.missing, expected[i].counts.missing);
     EXPECT_EQ(wells[i].counts.shutIn, expected[i].counts.shutIn);
     EXPECT_EQ(wells[i].counts.duplicates, expected[i].counts.duplicates);
+    EXPECT_EQ(wells[i].volumeNotInPoints, expected[i].volumeNotInPoints);
   }
 }
 
@@ -115,8 +118,9 @@ TEST(TableCollector, Cases) {
       {"daily volumes are rates", Layout("date", "volume"),
        "well,date,volume\nA,2020-01-01,31\nA,2020-01-02,29\nA,2020-01-04,30\n",
        {{"A", {{kJan2020, 31}, {kJan2020 + 1, 29}, {kJan2020 + 3, 30}}, {3, 0, 0}}}},
-      {"days on: shut-ins (zero, missing) are counted and dropped", Layout("date", "volume", "days"),
-       "well,date,volume,days\nA,2020-01,300,30\nA,2020-02,0,0\nA,2020-03,100,\nA,2020-04,,10\n",
+      {"days on: shut-ins (no volume, no on-time) are counted and dropped",
+       Layout("date", "volume", "days"),
+       "well,date,volume,days\nA,2020-01,300,30\nA,2020-02,0,0\nA,2020-03,,\nA,2020-04,,10\n",
        {{"A", {{kJan2020, 10}}, {4, 1, 2}}}},
       {"hours on", Layout("time", "volume", "hours"), "well,time,volume,hours\nA,0,100,12\nA,1,50,24\n",
        {{"A", {{0, 200}, {1, 50}}, {2, 0, 0}}}},
@@ -241,13 +245,61 @@ TEST(TableCollector, NonFiniteValuesAreMissing) {
       {"a rate too large for a double", Layout("time", "rate"),
        "well,time,rate\nA,0,1e400\nA,1,5\nA,2,-1e999\n", {{"A", {{1, 5}}, {3, 2, 0}}}},
       {"a volume whose rate overflows with hours on", Layout("time", "volume", "hours"),
-       "well,time,volume,hours\nA,0,1e308,24\nA,1,48,24\n", {{"A", {{1, 48}}, {2, 1, 0}}}},
+       "well,time,volume,hours\nA,0,1e308,24\nA,1,48,24\n", {{"A", {{1, 48}}, {2, 1, 0}, 1e308}}},
       {"a volume whose rate overflows with tiny days on", Layout("time", "volume", "days"),
-       "well,time,volume,days\nA,0,10,1e-320\nA,1,3,1\n", {{"A", {{1, 3}}, {2, 1, 0}}}},
-      {"an infinite on-time is missing: a shut-in", Layout("time", "volume", "days"),
-       "well,time,volume,days\nA,0,10,1e400\nA,1,3,1\n", {{"A", {{1, 3}}, {2, 0, 1}}}},
+       "well,time,volume,days\nA,0,10,1e-320\nA,1,3,1\n", {{"A", {{1, 3}}, {2, 1, 0}, 10}}},
+      {"an infinite on-time is missing: its volume has no rate", Layout("time", "volume", "days"),
+       "well,time,volume,days\nA,0,10,1e400\nA,1,3,1\n", {{"A", {{1, 3}}, {2, 1, 0}, 10}}},
       {"rates of one time whose sum overflows", Layout("time", "rate"),
        "well,time,rate\nA,0,1.5e308\nA,0,1.5e308\nA,1,2\n", {{"A", {{1, 2}}, {3, 1, 0, 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    const std::vector<Well> wells = ReadWhole(c.text, c.layout, err);
+    EXPECT_EQ(err, "");
+    ExpectWells(wells, c.wells);
+  }
+}
+
+// Every volume of a well's rows is in the well: in its points, or, when the
+// row is no point, in volumeNotInPoints (so in the cumulative to date).
+TEST(TableCollector, EveryProducedVolumeIsInTheWell) {
+  struct Case {
+    const char* name;
+    TableLayout layout;
+    std::string text;
+    std::vector<ExpectedWell> wells;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      // A volume with no on-time has no rate; it was produced all the same.
+      {"a volume with zero days on", Layout("time", "volume", "days"),
+       "well,time,volume,days\nA,0,30,1\nA,1,100,0\nA,2,20,1\n",
+       {{"A", {{0, 30}, {2, 20}}, {3, 1, 0}, 100}}},
+      {"a volume with zero hours on", Layout("time", "volume", "hours"),
+       "well,time,volume,hours\nA,0,30,24\nA,1,100,0\n", {{"A", {{0, 30}}, {2, 1, 0}, 100}}},
+      {"a volume with its on-time missing or negative", Layout("time", "volume", "days"),
+       "well,time,volume,days\nA,0,30,1\nA,1,100,\nA,2,7,-1\nA,3,NR,NR\n",
+       {{"A", {{0, 30}}, {4, 2, 1}, 107}}},
+      {"a correction (negative volume) booked in a shut-in month", Layout("date", "volume", "days"),
+       "well,date,volume,days\nA,2020-01,300,30\nA,2020-02,-40,0\n",
+       {{"A", {{kJan2020, 10}}, {2, 1, 0}, -40}}},
+      {"no volume and no on-time: shut-ins, no volume", Layout("time", "volume", "days"),
+       "well,time,volume,days\nA,0,30,1\nA,1,0,0\nA,2,,0\nA,3,0,\n",
+       {{"A", {{0, 30}}, {4, 0, 3}, 0}}},
+      // A rate beyond the range of a double is no point; its volume is finite.
+      {"a volume whose rate overflows with 24 hours on", Layout("time", "volume", "hours"),
+       "well,time,volume,hours\nA,0,1e308,24\nA,1,5e307,24\nA,2,48,24\n",
+       {{"A", {{2, 48}}, {3, 2, 0}, 1.5e308}}},
+      {"volumes of one time that add up beyond a double", Layout("time", "volume", "days"),
+       "well,time,volume,days\nA,0,1.5e308,1\nA,0,1.5e308,1\nA,1,2,1\n",
+       {{"A", {{1, 2}}, {3, 1, 0, 1}, inf}}},
+      {"a missing volume of a month is not known", Layout("date", "volume"),
+       "well,date,volume\nA,2020-01,310\nA,2020-02,\nA,2020-03,310\n",
+       {{"A", {{kJan2020, 10}, {kMar2020, 10}}, {3, 1, 0}, 0}}},
+      {"rates have no volume", Layout("time", "rate"), "well,time,rate\nA,0,1e400\nA,1,5\n",
+       {{"A", {{1, 5}}, {2, 1, 0}, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -419,7 +471,7 @@ TEST(PrepareWell, DropsStartsAtThePeakAndScalesTime) {
   EXPECT_EQ(p.t, (std::vector<double>{0, 59 / 365.25, 120 / 365.25, 150 / 365.25}));
 
   options.unit = TimeUnit::kDays;
-  options.allPoints = true;
+  options.start = StartRule::kFirst;
   options.keepNonpositive = true;
   p = PrepareWell(well, options);
   EXPECT_EQ(p.nonpositive, 0);
@@ -472,6 +524,44 @@ TEST(PrepareWell, StartsAtTheFirstOfTheHighestRates) {
       EXPECT_EQ(p.firstTime, static_cast<double>(c.beforePeak));
     }
   }
+}
+
+// Where each start rule starts: the index of the first fitted point.
+TEST(PrepareWell, StartRules) {
+  struct Case {
+    const char* name;
+    std::vector<double> rate;
+    std::size_t peak, medianPeak;
+  };
+  const Case cases[] = {
+      {"clean decline: the first point for both", {100, 80, 60, 50, 40}, 0, 0},
+      {"an outlier month in the ramp-up", {20, 60, 300, 90, 80, 70, 50}, 2, 3},
+      {"an outlier month after the peak", {50, 100, 90, 400, 70, 60}, 3, 1},
+      {"a plateau: its first month", {40, 90, 90, 90, 70, 50}, 1, 1},
+      // An end point has one neighbour: it is its own median.
+      {"an outlier first month", {300, 100, 90, 80, 70}, 0, 0},
+      {"an outlier last month", {50, 40, 30, 20, 90}, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Well well;
+    for (std::size_t i = 0; i < c.rate.size(); ++i) well.time.push_back(static_cast<double>(i));
+    well.rate = c.rate;
+    PrepareOptions options;
+    options.minPoints = 1;
+    const std::pair<StartRule, std::size_t> rules[] = {
+        {StartRule::kPeak, c.peak}, {StartRule::kMedianPeak, c.medianPeak}, {StartRule::kFirst, 0}};
+    for (const auto& [rule, index] : rules) {
+      SCOPED_TRACE(std::string(StartRuleName(rule)));
+      options.start = rule;
+      const PreparedWell p = PrepareWell(well, options);
+      EXPECT_EQ(p.beforePeak, static_cast<std::int64_t>(index));
+      EXPECT_EQ(p.firstTime, static_cast<double>(index));
+      EXPECT_EQ(p.q.front(), c.rate[index]);
+    }
+  }
+  EXPECT_EQ(StartRuleFromName("median-peak"), StartRule::kMedianPeak);
+  EXPECT_EQ(StartRuleFromName("median"), std::nullopt);
 }
 
 TEST(TimeUnit, NamesAndDays) {

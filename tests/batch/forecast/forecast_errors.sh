@@ -98,6 +98,8 @@ done <<'ROWS'
 1|declfit-forecast: @W@/short.csv: line 2: 4 fields, the header has 7|--from @W@/short.csv --limit 5
 1|declfit-forecast: @W@/best.csv: line 2: the model is not exponential, hyperbolic or harmonic|--from @W@/best.csv --limit 5
 1|declfit-forecast: @W@/weeks.csv: line 2: the time_unit is not years, months or days|--from @W@/weeks.csv --limit 5
+1|declfit-forecast: @W@/two.csv is the input @W@/two.csv: writing would destroy it; write to another file|--from @W@/two.csv --limit 20 -o @W@/two.csv
+1|declfit-forecast: @W@/./two.csv is the input @W@/two.csv: writing would destroy it; write to another file|--from @W@/two.csv --limit 20 --summary -o @W@/./two.csv
 3|declfit-forecast: @W@/two.csv: line 3: well low: the limit rate is above q0|--from @W@/two.csv --limit 20 --summary
 3|declfit-forecast: @W@/two.csv: line 3: well low: the limit rate is above q0|--from @W@/two.csv --limit 20
 ROWS

@@ -190,6 +190,17 @@ case $check in
     [ "$(grep '^S,' "$work/seg.csv" | cut -d, -f1-28)" = "$(grep '^S,' "$work/plain.csv")" ] ||
       fail "S: the spikes were taken for a rise"
     [ "$(grep '^S,' "$work/seg.csv" | cut -d, -f29)" = "" ] || fail "S: a segment_start"
+    # Three phases of R: gas and water the rate times ratios; each phase
+    # finds the workover, and the ratios are fitted over the last segment.
+    awk -F, -v OFS=, 'NR == 1 { print $0, "gas", "water"; next } $1 == "R" { print $0, $3 * 1.5, $3 * 0.4 }' \
+      "$work/restim.csv" > "$work/restim3.csv"
+    "$batch" --well well --date date --phase-amount rate --phase oil=rate --phase gas=gas --phase water=water \
+      --ratio water:oil --segment last --quiet "$work/restim3.csv" > "$work/seg3.csv" || fail "phases: status $?"
+    [ "$(tail -n +2 "$work/seg3.csv" | awk -F, '{ print $29 "," $NF }' | tr '\n' ' ')" = \
+      "oil,2017-08-01 gas,2017-08-01 water,2017-08-01 " ] || fail "phases: $(cut -d, -f29,30- "$work/seg3.csv")"
+    # ratio_0 (column 32) is 0.4 but for awk's six digits of the water.
+    grep ',water,' "$work/seg3.csv" | awk -F, '{ d = $32 - 0.4; exit !(d < 1e-5 && d > -1e-5) }' ||
+      fail "water: $(grep ',water,' "$work/seg3.csv")"
     ;;
   golden/*)
     name=${check#golden/}

@@ -44,6 +44,9 @@ Forecast:
   --dmin-effective P     terminal decline, tangent-effective fraction per year
   --forecast-file F      write every well's forecast table to F
   --plot-dir DIR         write one SVG plot per well into DIR (gnuplot)
+Ranges:
+  --uncertainty N        P90/P50/P10 of EUR and remaining from N resampled refits
+  --seed S               seed of the resampling, with each well's identifier (0)
 Output:
   -o, --output FILE      write the results to FILE, not standard output
   --format F             csv (default) or jsonl
@@ -142,6 +145,13 @@ struct Parser : OptionParser {
     }
     if (name == "forecast-file") return Column(name, value, o.forecast.forecastFile);
     if (name == "plot-dir") return Column(name, value, o.forecast.plotDir);
+    if (name == "uncertainty") return Count(name, value, o.uncertainty.refits);
+    if (name == "seed") {
+      const std::optional<long long> v = ParseInteger(value);
+      if (!v || *v < 0) return Fail("--seed needs a whole number from 0, not '" + std::string(value) + "'");
+      o.uncertainty.seed = static_cast<std::uint64_t>(*v);
+      return true;
+    }
     if (name == "output") return Column(name, value, o.output);
     if (name == "format") {
       if (value == "csv") {
@@ -177,6 +187,9 @@ struct Parser : OptionParser {
     const ForecastOptions& f = o.forecast;
     if ((!f.forecastFile.empty() || !f.plotDir.empty()) && !f.limit && !f.horizon) {
       return Fail("--forecast-file and --plot-dir need an end: --limit QL or --horizon T");
+    }
+    if (o.uncertainty.refits > 0 && !f.limit && !f.horizon && !f.dmin) {
+      return Fail("--uncertainty needs a forecast: --limit QL, --horizon T or --dmin D");
     }
     if (!o.tables) {
       if (!t.date.empty() || !t.time.empty() || !t.rate.empty() || !t.volume.empty() ||
@@ -281,7 +294,7 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
       {"horizon"},               {"dmin"},                     {"dmin-effective"},
       {"forecast-file"},         {"plot-dir"},                 {"output", 'o'},
       {"format"},                {"jobs", 'j'},                {"quiet", 0, false},
-      {"shard"}};
+      {"shard"},                 {"uncertainty"},              {"seed"}};
   OptionReader reader(argc, argv, kOptions);
   result.action = ReadCommandLine(
       reader,

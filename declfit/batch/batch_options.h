@@ -1,6 +1,7 @@
 // The command line of declfit-batch.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "declfit/batch/option_reader.h"
 #include "declfit/batch/row_writer.h"
 #include "declfit/robust/decline_fit.h"
+#include "declfit/robust/resampled_fit.h"
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/table_wells.h"
 
@@ -30,6 +32,13 @@ struct ForecastOptions {
   std::string plotDir;            // one SVG per well; empty: none
 };
 
+// Ranges of each well's reserves from resampled refits.
+struct UncertaintyOptions {
+  int refits = 0;               // 0: no ranges
+  std::uint64_t seed = 0;       // with the well's identifier, seeds its refits
+  robust::ResidualSpace space = robust::ResidualSpace::kLinear;
+};
+
 struct BatchOptions {
   std::vector<std::string> inputs;  // "-" is standard input
   bool tables = false;              // --well given: inputs are delimited tables
@@ -45,6 +54,7 @@ struct BatchOptions {
   int shard = 0;       // 1 to shards; 0 with shards 0: no sharding
   int shards = 0;
   ForecastOptions forecast;
+  UncertaintyOptions uncertainty;
 };
 
 // What the command line asks for.

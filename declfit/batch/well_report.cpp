@@ -7,8 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "declfit/batch/fitted_reserves.h"
 #include "declfit/batch/forecast_units.h"
 #include "declfit/batch/well_plot.h"
+#include "declfit/batch/well_ranges.h"
 #include "declfit/forecast/arps.h"
 #include "declfit/forecast/decline_rates.h"
 #include "declfit/forecast/forecast_table.h"
@@ -134,10 +136,13 @@ std::optional<std::string> AppendForecastRows(const RowWriter& writer, std::stri
 
 }  // namespace
 
-std::vector<std::string> ResultColumns(bool forecastColumns) {
+std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns) {
   std::vector<std::string> columns = Strings(kBaseColumns);
   if (forecastColumns) {
     for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
+  }
+  if (rangeColumns) {
+    for (std::string& c : RangeColumns()) columns.push_back(std::move(c));
   }
   return columns;
 }
@@ -145,7 +150,7 @@ std::vector<std::string> ResultColumns(bool forecastColumns) {
 WellReporter::WellReporter(const BatchOptions& options)
     : options_(options),
       forecastColumns_(options.forecast.limit || options.forecast.horizon || options.forecast.dmin),
-      rows_(options.format, ResultColumns(forecastColumns_)),
+      rows_(options.format, ResultColumns(forecastColumns_, options.uncertainty.refits > 0)),
       forecast_(OutputFormat::kCsv, Strings(kForecastFileColumns)) {}
 
 namespace {
@@ -176,20 +181,18 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
   ForecastValues fv;
   fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit.a, units.yearInUnits);
   fv.secant = forecast::SecantEffectiveFromNominal(1.0 / fit.a, fit.b, units.yearInUnits);
-  auto made = MakeFittedCurve({fit.q0, fit.a, fit.b}, fo.dmin, units);
-  auto reserves = made ? forecast::Reserves(made.value(), {fo.limit, fo.horizon})
-                       : forecast::Result<forecast::ReserveEstimate>(made.error());
+  const auto reserves = ReservesOfFit({fit.q0, fit.a, fit.b}, p, fo, units);
   if (!reserves) {
     AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(reserves.error()));
     return fv;
   }
-  const forecast::ForecastCurve& curve = made.value();
+  const forecast::ForecastCurve& curve = reserves.value().curve;
   const double tEnd = reserves.value().tEnd;
   if (fo.limit) fv.tLimit = forecast::TimeToRate(curve, *fo.limit);
-  fv.eur = units.Volume(reserves.value().eur);
-  fv.npFitted = units.Volume(forecast::Cumulative(curve, p.t.back()));
+  fv.eur = reserves.value().eur;
+  fv.npFitted = reserves.value().npFitted;
   fv.npHistory = HistoryVolume(p, units.daysPerUnit);
-  fv.remaining = fv.eur - fv.npFitted;
+  fv.remaining = reserves.value().remaining;
   if (!fo.forecastFile.empty()) {
     const std::optional<std::string> note =
         AppendForecastRows(forecast_, report.forecastRows, well, p, model, curve, tEnd, units);
@@ -263,6 +266,17 @@ WellReport WellReporter::Report(const wells::Well& well) const {
                              fv.tangent, fv.secant}) {
         cells.push_back(C::Number(v));
       }
+    }
+    if (options_.uncertainty.refits > 0) {
+      // The ranges of a converged fit whose own forecast exists.
+      WellRanges r{{nan, nan, nan}, {nan, nan, nan}, 0};
+      const bool ranged = ok && std::isfinite(fv.eur);
+      if (ranged) r = ResampledRanges(well.id, p, *fit, options_);
+      for (const double v : {r.eur.p90, r.eur.p50, r.eur.p10, r.remaining.p90, r.remaining.p50,
+                             r.remaining.p10}) {
+        cells.push_back(C::Number(v));
+      }
+      cells.push_back(ranged ? C::Integer(r.failed) : C::Empty());
     }
     rows_.AppendRow(report.rows, cells);
   }

@@ -55,7 +55,8 @@ class WellReporter {
   RowWriter forecast_;
 };
 
-// The columns of the results, in order.
-std::vector<std::string> ResultColumns(bool forecastColumns);
+// The columns of the results, in order; the range columns (well_ranges.h)
+// last.
+std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns = false);
 
 }  // namespace declfit::batch

@@ -17,6 +17,7 @@
 #include "declfit/batch/program_files.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/batch/well_report.h"
+#include "declfit/batch/well_source.h"
 #include "declfit/parallel/worker_team.h"
 #include "declfit/wells/data_file_well.h"
 #include "declfit/wells/table_wells.h"
@@ -30,19 +31,6 @@ constexpr std::size_t kWellsInFlightPerThread = 16;
 
 void Complain(const std::string& message) {
   std::fprintf(stderr, "declfit-batch: %s\n", message.c_str());
-}
-
-bool InShard(const BatchOptions& o, const std::string& id) {
-  return o.shards == 0 ||
-         wells::WellIdHash(id) % static_cast<std::uint64_t>(o.shards) ==
-             static_cast<std::uint64_t>(o.shard - 1);
-}
-
-// Prints the improper records of a two-column file as warnings.
-void Warn(const std::string& name, const ImproperRecords& improper) {
-  for (int i = 0; i < improper.count; ++i) {
-    std::fprintf(stderr, "%s: Warning: improper line %" PRId64 "\n", name.c_str(), improper.lines[i]);
-  }
 }
 
 // The wells of the inputs one at a time, as they are read: two-column files
@@ -72,14 +60,8 @@ class WellStream {
 
   std::optional<wells::Well> NextFile() {
     if (failed_ || nextInput_ == o_.inputs.size()) return std::nullopt;
-    const std::string& input = o_.inputs[nextInput_++];
-    FilePtr file = OpenInput(input, error_);
-    if (!file) return Fail();
     wells::Well well;
-    ImproperRecords improper;
-    const std::string name = InputName(input);
-    if (!wells::ReadDataFileWell(std::move(file), name, well, improper, error_)) return Fail();
-    Warn(name, improper);
+    if (!ReadTwoColumnWell(o_.inputs[nextInput_++], well, error_)) return Fail();
     return well;
   }
 
@@ -114,18 +96,6 @@ class WellStream {
   bool failed_ = false;
   std::string error_;
 };
-
-// Every well of the tables, read whole: rows of a well may come anywhere.
-bool ReadAllTableWells(const BatchOptions& o, std::vector<wells::Well>& all, std::string& error) {
-  wells::TableCollector collector(o.layout);
-  for (const std::string& input : o.inputs) {
-    const FilePtr file = OpenInput(input, error);
-    if (!file || !collector.Read(file.get(), InputName(input), error)) return false;
-  }
-  if (!collector.Finish(all, error)) return false;
-  std::erase_if(all, [&](const wells::Well& w) { return !InShard(o, w.id); });
-  return true;
-}
 
 // Progress on standard error: wells done, of how many when known, wells per
 // second and the time left, at most a few times a second.

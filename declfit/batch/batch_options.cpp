@@ -1,5 +1,6 @@
 #include "declfit/batch/batch_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -280,6 +281,10 @@ std::optional<wells::TimeUnit> ParseTimeUnitOption(std::string_view value, std::
 }
 
 ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
+  return ParseBatchCommandLine(argc, argv, ExtraOptions{});
+}
+
+ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv, const ExtraOptions& extra) {
   ParsedCommandLine result;
   BatchOptions& o = result.options;
   Parser parser{{result.error}, o};
@@ -295,7 +300,13 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
       {"forecast-file"},         {"plot-dir"},                 {"output", 'o'},
       {"format"},                {"jobs", 'j'},                {"quiet", 0, false},
       {"shard"},                 {"uncertainty"},              {"seed"}};
-  OptionReader reader(argc, argv, kOptions);
+  std::vector<KnownOption> known(std::begin(kOptions), std::end(kOptions));
+  known.insert(known.end(), extra.options.begin(), extra.options.end());
+  const auto isExtra = [&](std::string_view name) {
+    return std::any_of(extra.options.begin(), extra.options.end(),
+                       [&](const KnownOption& e) { return e.name == name; });
+  };
+  OptionReader reader(argc, argv, known);
   result.action = ReadCommandLine(
       reader,
       [&](const OptionReader::Word& word) {
@@ -303,9 +314,11 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
           o.inputs.emplace_back(word.value);
           return true;
         }
+        if (isExtra(word.name)) return extra.apply(word.name, word.value, result.error);
         return parser.Apply(word.name, word.value);
       },
-      [&] { return parser.Check(); }, result.error);
+      [&] { return parser.Check() && (!extra.check || extra.check(o, result.error)); },
+      result.error);
   return result;
 }
 

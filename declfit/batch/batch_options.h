@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,6 +68,17 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv);
+
+// The options of a program that reads and fits wells as declfit-batch does
+// and takes options of its own besides: `options` names them; each of their
+// words goes to `apply`, and `check` judges the whole once declfit-batch's
+// rules have; both return false once they have set `error`.
+struct ExtraOptions {
+  std::span<const KnownOption> options;
+  std::function<bool(std::string_view name, std::string_view value, std::string& error)> apply;
+  std::function<bool(const BatchOptions& options, std::string& error)> check;
+};
+ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv, const ExtraOptions& extra);
 
 // The text of --help.
 std::string_view BatchUsage();

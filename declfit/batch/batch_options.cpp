@@ -45,6 +45,8 @@ Forecast:
   --dmin-effective P     terminal decline, tangent-effective fraction per year
   --forecast-file F      write every well's forecast table to F
   --plot-dir DIR         write one SVG plot per well into DIR (gnuplot)
+  --group COL            sum the forecast file per value of COL and month...
+  --group-file F         ...into F (needs --forecast-file)
 Ranges:
   --uncertainty N        P90/P50/P10 of EUR and remaining from N resampled refits
   --seed S               seed of the resampling, with each well's identifier (0)
@@ -146,6 +148,8 @@ struct Parser : OptionParser {
     }
     if (name == "forecast-file") return Column(name, value, o.forecast.forecastFile);
     if (name == "plot-dir") return Column(name, value, o.forecast.plotDir);
+    if (name == "group") return Column(name, value, o.forecast.group);
+    if (name == "group-file") return Column(name, value, o.forecast.groupFile);
     if (name == "uncertainty") return Count(name, value, o.uncertainty.refits);
     if (name == "seed") {
       const std::optional<long long> v = ParseInteger(value);
@@ -188,6 +192,16 @@ struct Parser : OptionParser {
     const ForecastOptions& f = o.forecast;
     if ((!f.forecastFile.empty() || !f.plotDir.empty()) && !f.limit && !f.horizon) {
       return Fail("--forecast-file and --plot-dir need an end: --limit QL or --horizon T");
+    }
+    if (!f.group.empty() || !f.groupFile.empty()) {
+      if (f.group.empty() || f.groupFile.empty() || f.forecastFile.empty()) {
+        return Fail("--group COL, --group-file F and --forecast-file go together");
+      }
+      if (o.model == robust::ModelChoice::kAll) return Fail("--group sums one curve per well: not with --model all");
+      if (t.well.empty()) return Fail("--group needs tables (--well COL)");
+      for (const std::string& input : o.inputs) {
+        if (input == "-") return Fail("--group reads the tables twice: name files, not standard input");
+      }
     }
     if (o.uncertainty.refits > 0 && !f.limit && !f.horizon && !f.dmin) {
       return Fail("--uncertainty needs a forecast: --limit QL, --horizon T or --dmin D");
@@ -299,7 +313,8 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv, const
       {"horizon"},               {"dmin"},                     {"dmin-effective"},
       {"forecast-file"},         {"plot-dir"},                 {"output", 'o'},
       {"format"},                {"jobs", 'j'},                {"quiet", 0, false},
-      {"shard"},                 {"uncertainty"},              {"seed"}};
+      {"shard"},                 {"uncertainty"},              {"seed"},
+      {"group"},                 {"group-file"}};
   std::vector<KnownOption> known(std::begin(kOptions), std::end(kOptions));
   known.insert(known.end(), extra.options.begin(), extra.options.end());
   const auto isExtra = [&](std::string_view name) {

@@ -32,6 +32,8 @@ struct ForecastOptions {
   std::optional<TerminalDecline> dmin;
   std::string forecastFile;       // every well's forecast table; empty: none
   std::string plotDir;            // one SVG per well; empty: none
+  std::string group;              // roll-up of the forecast file by this column; empty: none
+  std::string groupFile;          // where the roll-up goes
 };
 
 // Ranges of each well's reserves from resampled refits.

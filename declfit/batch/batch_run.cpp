@@ -10,14 +10,17 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "declfit/batch/forecast_rollup.h"
 #include "declfit/batch/ordered_pool.h"
 #include "declfit/batch/program_files.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/batch/well_report.h"
 #include "declfit/batch/well_source.h"
+#include "declfit/batch/well_values.h"
 #include "declfit/parallel/worker_team.h"
 #include "declfit/wells/data_file_well.h"
 #include "declfit/wells/table_wells.h"
@@ -235,23 +238,36 @@ int RunBatch(const BatchOptions& o) {
     return kBatchError;
   }
 
+  // The groups of a roll-up, read before any output is opened.
+  std::unordered_map<std::string, std::string> groups;
+  if (!o.forecast.group.empty() && !ReadWellValues(o, o.forecast.group, groups, error)) {
+    Complain(error);
+    return kBatchError;
+  }
+
   // The results, then the forecast file, both opened before a byte is
   // written to either.
   Output out(o.output);
-  std::optional<Output> forecastFile;
+  std::optional<Output> forecastFile, groupFile;
   if (!o.forecast.forecastFile.empty()) forecastFile.emplace(o.forecast.forecastFile);
-  const std::array<Output*, 2> outputs{&out, forecastFile ? &*forecastFile : nullptr};
+  if (!o.forecast.groupFile.empty()) groupFile.emplace(o.forecast.groupFile);
+  const std::array<Output*, 3> outputs{&out, forecastFile ? &*forecastFile : nullptr,
+                                       groupFile ? &*groupFile : nullptr};
   for (Output* output : outputs) {
     if (output != nullptr && !output->Open()) {
       Complain(output->error());
       return kBatchError;
     }
   }
+  std::optional<ForecastRollup> rollup;
   const auto write = [&](const std::string& rows, const std::string& forecastRows) {
     out.Write(rows);
     if (forecastFile) forecastFile->Write(forecastRows);
+    if (rollup && error.empty()) rollup->Add(forecastRows, error);
   };
   write(reporter.Header(), reporter.ForecastHeader());
+  // The roll-up by group reads the forecast rows as they are written.
+  if (!o.forecast.group.empty()) rollup.emplace(reporter.ForecastHeader(), groups);
 
   int status = kBatchOk;
   if (o.grouped) {
@@ -278,6 +294,18 @@ int RunBatch(const BatchOptions& o) {
     if (!kept.allOk) status = kBatchNotAllOk;
   }
 
+  if (rollup) {
+    if (!error.empty()) {
+      Complain(error);
+      status = kBatchError;
+    } else {
+      if (rollup->ungrouped() > 0) {
+        Complain(std::to_string(rollup->ungrouped()) + " wells have no value in column \"" +
+                 o.forecast.group + "\": they are rolled up in the group with the empty name");
+      }
+      groupFile->Write(rollup->Table(o.format));
+    }
+  }
   for (Output* output : outputs) {
     if (output != nullptr && !output->Close()) {
       Complain(output->error());

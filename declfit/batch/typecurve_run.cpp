@@ -146,6 +146,11 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& a
       [&](std::pair<wells::Well*, double>& item) { return FitOne(o, *item.first, item.second); },
       [&](FittedWell&& f) { fitted.push_back(std::move(f)); });
 
+  // In the order of the identifiers, so that the sums of the means (and
+  // every other byte) do not depend on the order of the input.
+  std::stable_sort(fitted.begin(), fitted.end(),
+                   [](const FittedWell& x, const FittedWell& y) { return x.id < y.id; });
+
   // The periods: as asked, or the longest history.
   std::size_t periods = o.periods;
   std::vector<double> eurs, scaleValues;
@@ -164,6 +169,7 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& a
     if (!f.leftOut.empty()) continue;
     aligned.push_back(typecurve::AlignWell(f.p.t, f.p.q, f.reserves->curve, f.reserves->tEnd, periods, f.scale));
   }
+  std::sort(out.leftOut.begin(), out.leftOut.end());
   out.wells = aligned.size();
   out.periods = typecurve::TypeCurve(aligned, periods);
   out.wellEur = typecurve::RangeOf(eurs);

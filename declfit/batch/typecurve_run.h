@@ -34,14 +34,15 @@ struct TypeCurve {
   TypeCurveFit mean;
   typecurve::Range wellEur;         // over the wells behind the curve, normalised
   std::size_t wells = 0;            // the wells behind the curve
-  std::vector<std::string> leftOut;  // "ID: why", in input order
+  std::vector<std::string> leftOut;  // "ID: why", in the order of the identifiers
   double medianScale = 1.0;          // the median normalisation divisor (1 for none)
 };
 
 // The type curve of `wells` under `options`; `scales` gives each well's
 // divisor when options.normalize is set (a well without a positive, finite
-// one is left out). Fits run on `threads` threads; the result does not
-// depend on their number.
+// one is left out). Fits run on `threads` threads; the wells are then taken
+// in the order of their identifiers, so the result depends neither on the
+// number of threads nor on the order of the input.
 TypeCurve BuildTypeCurve(const TypeCurveOptions& options, std::vector<wells::Well>&& wells,
                          const std::unordered_map<std::string, std::string>& scales, int threads);
 

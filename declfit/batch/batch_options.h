@@ -41,6 +41,7 @@ struct UncertaintyOptions {
   int refits = 0;               // 0: no ranges
   std::uint64_t seed = 0;       // with the well's identifier, seeds its refits
   robust::ResidualSpace space = robust::ResidualSpace::kLinear;
+  int blockLength = 0;          // 0: robust::BlockLength's rule
 };
 
 struct BatchOptions {

@@ -17,6 +17,7 @@ WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p
   robust::ResampleOptions resample;
   resample.refits = options.uncertainty.refits;
   resample.space = options.uncertainty.space;
+  resample.blockLength = options.uncertainty.blockLength;
   resample.minPoints = options.prepare.minPoints;
   const std::uint64_t seed = robust::RefitSeed(wells::WellIdHash(wellId), options.uncertainty.seed);
   const std::vector<robust::FitResult> refits =

@@ -25,13 +25,21 @@ std::uint64_t UniformIndex(std::mt19937_64& engine, std::uint64_t n) {
   }
 }
 
-std::uint64_t RefitSeed(std::uint64_t wellHash, std::uint64_t runSeed) {
-  // splitmix64's finaliser over the sum: nearby hashes and seeds give
-  // unrelated engine states.
-  std::uint64_t z = wellHash + 0x9E3779B97F4A7C15ULL * (runSeed + 1);
+namespace {
+
+// splitmix64's finaliser: nearby inputs give unrelated outputs.
+std::uint64_t Mix(std::uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
   return z ^ (z >> 31);
+}
+
+}  // namespace
+
+std::uint64_t RefitSeed(std::uint64_t wellHash, std::uint64_t runSeed) {
+  // The run's seed is mixed before it meets the hash, so that no simple
+  // relation between two (hash, seed) pairs gives them one engine state.
+  return Mix(wellHash ^ Mix(runSeed + 0x9E3779B97F4A7C15ULL));
 }
 
 std::vector<FitResult> ResampledFits(const FitResult& fit, std::span<const double> t,

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cinttypes>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -22,7 +21,6 @@
 #include "declfit/batch/well_source.h"
 #include "declfit/batch/well_values.h"
 #include "declfit/parallel/worker_team.h"
-#include "declfit/wells/data_file_well.h"
 #include "declfit/wells/table_wells.h"
 
 namespace declfit::batch {

@@ -13,8 +13,10 @@
 namespace declfit::batch {
 namespace {
 
-// The CSV text `text` as records, through the one table reader.
-bool Records(std::string_view text, std::vector<std::vector<std::string>>& out, std::string& error) {
+// Hands each record of the CSV text `text` to `take` as it is read, through
+// the one table reader; stops at the first record `take` refuses.
+template <typename Take>
+bool ForEachRecord(std::string_view text, Take take, std::string& error) {
   if (text.empty()) return true;
   std::string copy(text);
   const FilePtr file(fmemopen(copy.data(), copy.size(), "r"));
@@ -26,15 +28,14 @@ bool Records(std::string_view text, std::vector<std::vector<std::string>>& out, 
   wells::TableRecord record;
   wells::TableStatus status;
   while ((status = reader.Next(record)) == wells::TableStatus::kRecord) {
-    std::vector<std::string>& fields = out.emplace_back();
-    for (const wells::TableField& f : record.fields) fields.emplace_back(f.text);
+    if (!take(record.fields)) return false;
   }
   if (status == wells::TableStatus::kError) error = "the forecast rows for the roll-up: " + reader.Error();
   return status == wells::TableStatus::kEnd;
 }
 
 // A number as the writer printed it: exactly the double it holds.
-bool Number(const std::string& text, double& value) {
+bool Number(std::string_view text, double& value) {
   if (text.empty()) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
@@ -45,18 +46,21 @@ bool Number(const std::string& text, double& value) {
 ForecastRollup::ForecastRollup(std::string_view header,
                                const std::unordered_map<std::string, std::string>& groups)
     : groups_(groups) {
-  std::vector<std::vector<std::string>> records;
   std::string error;
-  if (!Records(header, records, error) || records.empty()) return;
-  const std::vector<std::string>& names = records.front();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const int index = static_cast<int>(i);
-    if (names[i] == "well") well_ = index;
-    if (names[i] == "date") date_ = index;
-    if (names[i] == "t") t_ = index;
-    if (names[i] == "rate") rate_ = index;
-    if (names[i] == "volume") volume_ = index;
-  }
+  ForEachRecord(
+      header,
+      [&](const std::vector<wells::TableField>& names) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          const int index = static_cast<int>(i);
+          if (names[i].text == "well") well_ = index;
+          if (names[i].text == "date") date_ = index;
+          if (names[i].text == "t") t_ = index;
+          if (names[i].text == "rate") rate_ = index;
+          if (names[i].text == "volume") volume_ = index;
+        }
+        return false;  // the header line alone
+      },
+      error);
 }
 
 bool ForecastRollup::Add(std::string_view rows, std::string& error) {
@@ -64,42 +68,45 @@ bool ForecastRollup::Add(std::string_view rows, std::string& error) {
     error = "the forecast file lacks a column the roll-up needs (well, date, t, rate, volume)";
     return false;
   }
-  std::vector<std::vector<std::string>> records;
-  if (!Records(rows, records, error)) return false;
-  for (const std::vector<std::string>& f : records) {
-    const auto at = [&](int i) -> const std::string& { return f[static_cast<std::size_t>(i)]; };
-    if (f.size() <= static_cast<std::size_t>(std::max({well_, date_, t_, rate_, volume_}))) {
-      error = "a forecast row for the roll-up has too few fields";
-      return false;
-    }
-    const std::string& well = at(well_);
-    const auto group = groups_.find(well);
-    if (well != lastWell_) {
-      lastWell_ = well;
-      if (group == groups_.end()) ++ungrouped_;
-    }
-    double rate = 0.0, volume = 0.0, t = 0.0;
-    if (!Number(at(rate_), rate) || !Number(at(volume_), volume) || !Number(at(t_), t)) {
-      error = "a forecast row of well " + well + " for the roll-up has no rate, volume or time";
-      return false;
-    }
-    std::string period;
-    double start;
-    if (!at(date_).empty()) {
-      const std::optional<wells::CalendarDate> date = wells::ParseDate(at(date_), nullptr);
-      if (!date) {
-        error = "a forecast row of well " + well + " for the roll-up has no date: " + at(date_);
-        return false;
-      }
-      period = at(date_).substr(0, 7);
-      start = static_cast<double>(wells::DaysSinceEpoch({date->year, date->month, 1, true}));
-    } else {
-      start = std::floor(t);
-      AppendNumber(period, start);
-    }
-    rollup_.Add(group == groups_.end() ? std::string() : group->second, start, period, well, rate, volume);
-  }
-  return true;
+  const std::size_t needed = static_cast<std::size_t>(std::max({well_, date_, t_, rate_, volume_})) + 1;
+  return ForEachRecord(
+      rows,
+      [&](const std::vector<wells::TableField>& f) {
+        if (f.size() < needed) {
+          error = "a forecast row for the roll-up has too few fields";
+          return false;
+        }
+        const auto at = [&](int i) { return f[static_cast<std::size_t>(i)].text; };
+        const std::string well(at(well_));
+        const auto group = groups_.find(well);
+        if (well != lastWell_) {
+          lastWell_ = well;
+          if (group == groups_.end()) ++ungrouped_;
+        }
+        double rate = 0.0, volume = 0.0, t = 0.0;
+        if (!Number(at(rate_), rate) || !Number(at(volume_), volume) || !Number(at(t_), t)) {
+          error = "a forecast row of well " + well + " for the roll-up has no rate, volume or time";
+          return false;
+        }
+        std::string period;
+        double start;
+        const std::string_view dateText = at(date_);
+        if (!dateText.empty()) {
+          const std::optional<wells::CalendarDate> date = wells::ParseDate(dateText, nullptr);
+          if (!date) {
+            error = "a forecast row of well " + well + " for the roll-up has no date: " + std::string(dateText);
+            return false;
+          }
+          period = dateText.substr(0, 7);
+          start = static_cast<double>(wells::DaysSinceEpoch({date->year, date->month, 1, true}));
+        } else {
+          start = std::floor(t);
+          AppendNumber(period, start);
+        }
+        rollup_.Add(group == groups_.end() ? std::string() : group->second, start, period, well, rate, volume);
+        return true;
+      },
+      error);
 }
 
 std::string ForecastRollup::Table(OutputFormat format) const {

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,13 +43,17 @@ class Rollup {
   std::vector<RollupRow> Rows() const;
 
  private:
+  // 32 bytes per forecast row: the well by its index into wells_, so that a
+  // field's rows fit in memory.
   struct Contribution {
-    std::string well;
+    std::size_t well;   // index into wells_
     std::size_t order;  // of the rows of one well, as added
     double rate;
     double volume;
   };
   std::map<std::tuple<std::string, double, std::string>, std::vector<Contribution>> cells_;
+  std::unordered_map<std::string, std::size_t> wellIndex_;
+  std::vector<std::string> wells_;
   std::size_t added_ = 0;
 };
 

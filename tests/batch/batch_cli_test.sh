@@ -31,7 +31,8 @@
 #                   rows of three shards and of the wells in reverse order
 #                   are the rows of the run; another --seed gives other ranges
 #   rollup          --group: each group's volume and rate per month are the
-#                   sums of its wells' forecast rows in that month
+#                   sums of its wells' forecast rows in that month; a well
+#                   with two groups is an error naming its line
 #   typecurve       declfit-typecurve: the same bytes for -j 1 and 2 and for
 #                   the wells in reverse order; a fan plot is written; its
 #                   usage errors
@@ -256,6 +257,15 @@ case $check in
       END { for (k in vol) if (!(k in seen)) { print "no group row for " k; bad = 1 }; exit bad }' \
       "$work/pads.csv" "$work/forecast.csv" "$work/groups.csv" || fail "the roll-up is not the sum of the wells' rows"
     grep -q '^north,' "$work/groups.csv" && grep -q '^south,' "$work/groups.csv" || fail "both groups"
+    # A well with two groups is refused before anything is written.
+    awk 'NR == 20 { sub(/,north$/, ",south") } { print }' "$work/pads.csv" > "$work/two.csv"
+    rm -f "$work/rows2.csv" "$work/groups2.csv"
+    "$batch" "${table[@]}" --limit 5 --forecast-file "$work/forecast2.csv" --group pad \
+      --group-file "$work/groups2.csv" "$work/two.csv" > "$work/rows2.csv" 2> "$work/err"
+    [ $? = 1 ] || fail "two groups: status $?"
+    [ -s "$work/rows2.csv" ] || [ -e "$work/groups2.csv" ] && fail "two groups: output written"
+    grep -qx "declfit-batch: $work/two.csv:20: well \"NS-01\" has two values in column \"pad\": \"north\" and \"south\"" \
+      "$work/err" || fail "two groups: $(cat "$work/err")"
     ;;
   typecurve)
     typecurve=$(dirname "$batch")/declfit-typecurve

@@ -18,8 +18,8 @@ namespace {
 template <typename Take>
 bool ForEachRecord(std::string_view text, Take take, std::string& error) {
   if (text.empty()) return true;
-  std::string copy(text);
-  const FilePtr file(fmemopen(copy.data(), copy.size(), "r"));
+  // Opened for reading only: fmemopen does not write to the buffer.
+  const FilePtr file(fmemopen(const_cast<char*>(text.data()), text.size(), "r"));
   if (!file) {
     error = "the forecast rows cannot be read back for the roll-up";
     return false;
@@ -32,6 +32,18 @@ bool ForEachRecord(std::string_view text, Take take, std::string& error) {
   }
   if (status == wells::TableStatus::kError) error = "the forecast rows for the roll-up: " + reader.Error();
   return status == wells::TableStatus::kEnd;
+}
+
+// The first day of the month of a date written YYYY-MM-DD (the year of
+// any number of digits: forecasts may run past the year 9999).
+std::optional<wells::CalendarDate> MonthOf(std::string_view text) {
+  int year = 0, month = 0;
+  const char* const end = text.data() + text.size();
+  const auto y = std::from_chars(text.data(), end, year);
+  if (y.ec != std::errc() || y.ptr == end || *y.ptr != '-') return std::nullopt;
+  const auto m = std::from_chars(y.ptr + 1, end, month);
+  if (m.ec != std::errc() || m.ptr != y.ptr + 3 || month < 1 || month > 12) return std::nullopt;
+  return wells::CalendarDate{year, month, 1, true};
 }
 
 // A number as the writer printed it: exactly the double it holds.
@@ -92,13 +104,16 @@ bool ForecastRollup::Add(std::string_view rows, std::string& error) {
         double start;
         const std::string_view dateText = at(date_);
         if (!dateText.empty()) {
-          const std::optional<wells::CalendarDate> date = wells::ParseDate(dateText, nullptr);
+          // YYYY-MM-DD as the forecast file writes it, the year of any length.
+          const std::size_t dash = dateText.find('-');
+          const std::optional<wells::CalendarDate> date =
+              dash == std::string_view::npos ? std::nullopt : MonthOf(dateText);
           if (!date) {
             error = "a forecast row of well " + well + " for the roll-up has no date: " + std::string(dateText);
             return false;
           }
-          period = dateText.substr(0, 7);
-          start = static_cast<double>(wells::DaysSinceEpoch({date->year, date->month, 1, true}));
+          period = dateText.substr(0, dash + 3);
+          start = static_cast<double>(wells::DaysSinceEpoch(*date));
         } else {
           start = std::floor(t);
           AppendNumber(period, start);
@@ -109,7 +124,7 @@ bool ForecastRollup::Add(std::string_view rows, std::string& error) {
       error);
 }
 
-std::string ForecastRollup::Table(OutputFormat format) const {
+std::string ForecastRollup::Table(OutputFormat format) {
   const RowWriter writer(format, {"group", "period", "wells", "rate", "volume"});
   std::string out = writer.Header();
   for (const typecurve::RollupRow& r : rollup_.Rows()) {

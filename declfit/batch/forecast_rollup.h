@@ -28,8 +28,8 @@ class ForecastRollup {
   // False, with `error`, when they cannot be read back.
   bool Add(std::string_view rows, std::string& error);
 
-  // The roll-up: group, period, wells, rate, volume.
-  std::string Table(OutputFormat format) const;
+  // The roll-up: group, period, wells, rate, volume. Once all rows are added.
+  std::string Table(OutputFormat format);
 
   // Wells that had no group.
   std::size_t ungrouped() const { return ungrouped_; }

@@ -1,37 +1,34 @@
 #include "declfit/typecurve/rollup.h"
 
-#include <algorithm>
-
 namespace declfit::typecurve {
+
+void Rollup::FlushWell() {
+  for (const auto& [key, rate] : wellRates_) {
+    Cell& cell = cells_[key];
+    cell.rate.Add(rate);
+    ++cell.wells;
+  }
+  wellRates_.clear();
+}
 
 void Rollup::Add(const std::string& group, double periodStart, const std::string& period,
                  const std::string& wellId, double rate, double volume) {
-  const auto [at, added] = wellIndex_.try_emplace(wellId, wells_.size());
-  if (added) wells_.push_back(wellId);
-  cells_[{group, periodStart, period}].push_back({at->second, added_++, rate, volume});
+  if (wellId != well_) {
+    FlushWell();
+    well_ = wellId;
+  }
+  Key key{group, periodStart, period};
+  cells_[key].volume.Add(volume);
+  wellRates_[std::move(key)] = rate;  // the later row of the period wins
 }
 
-std::vector<RollupRow> Rollup::Rows() const {
+std::vector<RollupRow> Rollup::Rows() {
+  FlushWell();
+  well_.clear();
   std::vector<RollupRow> rows;
   rows.reserve(cells_.size());
   for (const auto& [key, cell] : cells_) {
-    std::vector<const Contribution*> sorted;
-    sorted.reserve(cell.size());
-    for (const Contribution& c : cell) sorted.push_back(&c);
-    std::sort(sorted.begin(), sorted.end(), [&](const Contribution* x, const Contribution* y) {
-      return x->well != y->well ? wells_[x->well] < wells_[y->well] : x->order < y->order;
-    });
-    RollupRow row{std::get<0>(key), std::get<2>(key), 0, 0.0, 0.0};
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-      row.volume += sorted[i]->volume;
-      // A well's last row in the period gives its rate.
-      const bool lastOfWell = i + 1 == sorted.size() || sorted[i + 1]->well != sorted[i]->well;
-      if (lastOfWell) {
-        row.rate += sorted[i]->rate;
-        ++row.wells;
-      }
-    }
-    rows.push_back(std::move(row));
+    rows.push_back({std::get<0>(key), std::get<2>(key), cell.wells, cell.rate.Value(), cell.volume.Value()});
   }
   return rows;
 }

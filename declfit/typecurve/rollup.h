@@ -7,20 +7,20 @@
 // unit). Per group and period the roll-up holds the sum of the volumes of
 // every row there, and the sum over the wells of the rate of each well's
 // last row there (a well with two rows in one period adds its rate once, at
-// its later row).
+// its later row). A well's rows are added together, in its time order.
 //
-// Determinism: the sums are taken in the order of the well identifiers (then
-// of the rows of each well as added), not in the order the rows were added,
-// so a roll-up is the same bytes for any order of the input's wells.
+// Determinism: every sum is the exact sum rounded once (exact_sum.h), so a
+// roll-up is the same bits for any order of the wells, and it keeps a few
+// doubles per group and period, not the rows.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <string>
 #include <tuple>
-#include <unordered_map>
-#include <utility>
 #include <vector>
+
+#include "declfit/typecurve/exact_sum.h"
 
 namespace declfit::typecurve {
 
@@ -34,27 +34,30 @@ struct RollupRow {
 
 class Rollup {
  public:
-  // One forecast row of well `wellId` of `group`, in the well's time order;
-  // its period is named `period` and sorts by `periodStart`.
+  // One forecast row of well `wellId` of `group`; its period is named
+  // `period` and sorts by `periodStart`. A well's rows come together, in
+  // its time order.
   void Add(const std::string& group, double periodStart, const std::string& period,
            const std::string& wellId, double rate, double volume);
 
-  // The rows, ordered by group (byte order) and then by period start.
-  std::vector<RollupRow> Rows() const;
+  // The rows, ordered by group (byte order) and then by period start. Ends
+  // the current well: rows added after this are another well's.
+  std::vector<RollupRow> Rows();
 
  private:
-  // 32 bytes per forecast row: the well by its index into wells_, so that a
-  // field's rows fit in memory.
-  struct Contribution {
-    std::size_t well;   // index into wells_
-    std::size_t order;  // of the rows of one well, as added
-    double rate;
-    double volume;
+  using Key = std::tuple<std::string, double, std::string>;
+  struct Cell {
+    std::size_t wells = 0;
+    ExactSum rate;
+    ExactSum volume;
   };
-  std::map<std::tuple<std::string, double, std::string>, std::vector<Contribution>> cells_;
-  std::unordered_map<std::string, std::size_t> wellIndex_;
-  std::vector<std::string> wells_;
-  std::size_t added_ = 0;
+  // The rates of the current well's last row in each of its periods, added
+  // to the cells when the next well starts (and by Rows).
+  void FlushWell();
+
+  std::map<Key, Cell> cells_;
+  std::map<Key, double> wellRates_;
+  std::string well_;
 };
 
 }  // namespace declfit::typecurve

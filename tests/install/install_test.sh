@@ -78,6 +78,7 @@ declfit/regression/nonlinear_regression.h
 declfit/regression/normal_equations.h
 declfit/robust/decline_fit.h
 declfit/robust/resampled_fit.h
+declfit/typecurve/exact_sum.h
 declfit/typecurve/percentiles.h
 declfit/typecurve/rollup.h
 declfit/typecurve/type_curve.h

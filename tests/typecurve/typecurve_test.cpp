@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "declfit/forecast/arps.h"
+#include "declfit/typecurve/exact_sum.h"
 #include "declfit/typecurve/percentiles.h"
 #include "declfit/typecurve/rollup.h"
 #include "declfit/typecurve/type_curve.h"
@@ -129,9 +131,38 @@ TEST(TypeCurve, PeriodsNoWellReachesAreEmpty) {
   EXPECT_TRUE(std::isnan(tc[2].p50) && std::isnan(tc[2].mean));
 }
 
+// The exact sum rounded once: the same bits in every order of the terms,
+// and the correctly rounded value where a plain sum is not. Each row's
+// expected value is the exact sum worked by hand, rounded to nearest.
+TEST(ExactSum, IsTheExactSumRoundedOnceInAnyOrder) {
+  struct Case {
+    const char* name;
+    std::vector<double> terms;
+    double expected;
+  };
+  const Case cases[] = {
+      {"none", {}, 0.0},
+      {"small terms beside a large one", {1e16, 1.0, 1.0}, 1e16 + 2.0},
+      {"ten tenths: the exact sum of the doubles rounds to 1", std::vector<double>(10, 0.1), 1.0},
+      {"cancellation to a tiny rest", {1e100, 1.0, -1e100, 1e-100}, 1.0 + 1e-100},
+      {"a half-way case resolved by a lower partial", {1.0, 0x1p-53, 0x1p-106}, 1.0 + 0x1p-52},
+      {"a half-way case left to even", {1.0, 0x1p-53}, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> terms = c.terms;
+    std::sort(terms.begin(), terms.end());
+    do {
+      ExactSum sum;
+      for (const double x : terms) sum.Add(x);
+      ASSERT_EQ(Bits(sum.Value()), Bits(c.expected)) << sum.Value();
+    } while (std::next_permutation(terms.begin(), terms.end()));
+  }
+}
+
 // The roll-up of a group and period is the sum of its wells' rows, each
 // well's rate once (its last row there), the same bits in any order of the
-// wells.
+// wells (each well's rows together).
 TEST(Rollup, SumsTheRowsOfEachGroupAndPeriodInAnyOrder) {
   struct Add {
     const char* group;

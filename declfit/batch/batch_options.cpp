@@ -18,14 +18,19 @@ production tables of many wells with --well. FILE - is standard input.
 
 Tables:
   --well COL             the column of the well identifier; makes FILEs tables
-  --date COL             dates: YYYY-MM-DD, YYYY-MM or YYYYMM, or --date-format
-  --date-format FMT      strftime-style pattern with %Y %m %d %b %y, e.g. %d-%b-%y
+  --date COL             dates: YYYY-MM-DD (a time of day may follow), YYYY-MM
+                         or YYYYMM, or --date-format
+  --date-format FMT      strftime-style pattern with %Y %m %d %b %y %H %M %S
   --time COL             plain times, already in the time unit
   --rate COL             rates per day
-  --volume COL           volumes of the row's period (a day or a month)
+  --volume COL           volumes of the row's period: a day, month, quarter,
+                         half-year or year, told by the dates' spacing
   --on-days COL          days on production: rate = volume / days
   --on-hours COL         hours on production: rate = volume * 24 / hours
   --delimiter D          , (default), ';', tab, or any single character
+  --decimal-comma        numbers like 1.198,5 or 1 198,5 (a decimal comma)
+  --duplicates M         rows of one well and date: sum (default) or error
+  --bad-rows M           rows that cannot be read: error (default) or skip
   --grouped              each well's rows are contiguous: stream the table
 Preparation:
   --keep-nonpositive     keep rates that are zero or negative
@@ -40,11 +45,15 @@ Fit:
   --loss-scale S         robust loss scale, a fraction of the peak rate (0.05)
 Forecast:
   --limit QL             economic limit rate, per day
-  --horizon T            forecast horizon, in the time unit
-  --dmin D               terminal decline, nominal per time unit
+  --horizon T            forecast horizon from the last production date, in
+                         the time unit
+  --dmin D               terminal decline, nominal per time unit: the decline
+                         never falls below it
   --dmin-effective P     terminal decline, tangent-effective fraction per year
-  --forecast-file F      write every well's forecast table to F
-  --plot-dir DIR         write one SVG plot per well into DIR (gnuplot)
+  --forecast-file F      write every well's forecast from its last production
+                         date to F
+  --plot-dir DIR         write one SVG plot per well into DIR (gnuplot): the
+                         fit, and its forecast with --limit or --horizon
   --group COL            sum the forecast file per value of COL and month...
   --group-file F         ...into F (needs --forecast-file)
 Ranges:
@@ -112,6 +121,21 @@ struct Parser : OptionParser {
         return Fail("--delimiter needs one character other than a quote or a line end, or 'tab'; not '" +
                     std::string(value) + "'");
       }
+      return true;
+    }
+    if (name == "decimal-comma") return t.decimalComma = true;
+    if (name == "duplicates") {
+      if (value != "sum" && value != "error") {
+        return Fail("--duplicates needs sum or error, not '" + std::string(value) + "'");
+      }
+      t.duplicates = value == "sum" ? wells::Duplicates::kSum : wells::Duplicates::kError;
+      return true;
+    }
+    if (name == "bad-rows") {
+      if (value != "error" && value != "skip") {
+        return Fail("--bad-rows needs error or skip, not '" + std::string(value) + "'");
+      }
+      t.skipBadRows = value == "skip";
       return true;
     }
     if (name == "grouped") return o.grouped = true;
@@ -186,12 +210,13 @@ struct Parser : OptionParser {
 
   // The rules between options, checked once all are read.
   bool Check() {
+    const wells::TableLayout defaults;
     const wells::TableLayout& t = o.layout;
     o.tables = !t.well.empty();
     if (o.inputs.empty()) return Fail("no input: name the files to read, or - for standard input");
     const ForecastOptions& f = o.forecast;
-    if ((!f.forecastFile.empty() || !f.plotDir.empty()) && !f.limit && !f.horizon) {
-      return Fail("--forecast-file and --plot-dir need an end: --limit QL or --horizon T");
+    if (!f.forecastFile.empty() && !f.limit && !f.horizon) {
+      return Fail("--forecast-file needs an end: --limit QL or --horizon T");
     }
     if (!f.group.empty() || !f.groupFile.empty()) {
       if (f.group.empty() || f.groupFile.empty() || f.forecastFile.empty()) {
@@ -208,7 +233,8 @@ struct Parser : OptionParser {
     }
     if (!o.tables) {
       if (!t.date.empty() || !t.time.empty() || !t.rate.empty() || !t.volume.empty() ||
-          !t.onDays.empty() || !t.onHours.empty() || t.dateFormat || o.grouped) {
+          !t.onDays.empty() || !t.onHours.empty() || t.dateFormat || o.grouped ||
+          t.decimalComma || t.duplicates != defaults.duplicates || t.skipBadRows) {
         return Fail("the table options need --well COL (without it, each file is a two-column well)");
       }
       return true;
@@ -307,6 +333,7 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv, const
       {"date"},                  {"date-format"},              {"time"},
       {"rate"},                  {"volume"},                   {"on-days"},
       {"on-hours"},              {"delimiter"},                {"grouped", 0, false},
+      {"decimal-comma", 0, false}, {"duplicates"},             {"bad-rows"},
       {"keep-nonpositive", 0, false}, {"all-points", 0, false}, {"time-unit"},
       {"min-points"},            {"model"},                    {"b-max"},
       {"loss"},                  {"loss-scale"},               {"limit"},

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -34,6 +36,12 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "declfit-batch: %s\n", message.c_str());
 }
 
+// Tells on standard error how many table rows could not be read and were
+// skipped, and which the first of them were.
+void WarnSkipped(const wells::BadRows& bad) {
+  for (const std::string& line : SkippedRowsLines(bad)) Complain(line);
+}
+
 // The wells of the inputs one at a time, as they are read: two-column files
 // one by one, tables through GroupedTableWells, which takes a well for
 // complete when a row of another well follows it. Fails on bad input, and on
@@ -52,6 +60,7 @@ class WellStream {
 
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
+  const wells::BadRows& badRows() const { return grouped_.badRows(); }
 
  private:
   std::optional<wells::Well> Fail() {
@@ -140,6 +149,14 @@ class Progress {
   Clock::time_point last_{};
 };
 
+// The number of wells of two-column files, one per file of the shard; not
+// known for tables until they are read.
+std::optional<std::size_t> FileWellCount(const BatchOptions& o) {
+  if (o.tables) return std::nullopt;
+  return static_cast<std::size_t>(std::count_if(o.inputs.begin(), o.inputs.end(),
+      [&](const std::string& input) { return InShard(o, InputName(input)); }));
+}
+
 // The reports of the wells of `next`, fitted on `threads` threads, handed to
 // `consume` in input order; the progress counts them.
 void ReportAll(const WellReporter& reporter, int threads,
@@ -166,19 +183,140 @@ bool Rereadable(const std::vector<std::string>& inputs) {
   });
 }
 
-// The reports of a run, kept until the input has been read to its end.
-struct KeptReports {
-  std::string rows;
-  std::string forecastRows;
-  std::string notes;  // lines for standard error
-  bool allOk = true;
+// What the end of a run on a terminal says: the rows by status, and the
+// first rows that are not ok with their reasons.
+class RunSummary {
+ public:
+  void Add(const WellReport& report) {
+    ++wells_;
+    for (const RowOutcome& row : report.outcomes) {
+      ++rows_;
+      if (row.status == "ok") {
+        ++ok_;
+        continue;
+      }
+      ++(row.status == "skipped" ? skipped_ : failed_);
+      if (listed_.size() < kListed) {
+        std::string line = std::string(row.status) + ": " + row.well;
+        if (!row.model.empty()) line += " (" + row.model + ")";
+        if (!row.reason.empty()) line += ": " + row.reason;
+        listed_.push_back(std::move(line));
+      }
+    }
+  }
+
+  void Print() const {
+    std::string counts = std::to_string(wells_) + (wells_ == 1 ? " well" : " wells");
+    if (rows_ != wells_) counts += ", " + std::to_string(rows_) + " rows";
+    counts += ": " + std::to_string(ok_) + " ok";
+    if (failed_ > 0) counts += ", " + std::to_string(failed_) + " failed";
+    if (skipped_ > 0) counts += ", " + std::to_string(skipped_) + " skipped";
+    Complain(counts);
+    for (const std::string& line : listed_) Complain("  " + line);
+    const std::size_t more = failed_ + skipped_ - listed_.size();
+    if (more > 0) Complain("  and " + std::to_string(more) + " more rows that are not ok");
+  }
+
+ private:
+  static constexpr std::size_t kListed = 10;
+  std::size_t wells_ = 0, rows_ = 0, ok_ = 0, failed_ = 0, skipped_ = 0;
+  std::vector<std::string> listed_;
+};
+
+// The reports of a run, kept until the input has been read to its end. The
+// forecast file's rows, thousands per well, go to a temporary file (in
+// $TMPDIR) as they come, so that memory holds one results row per well and
+// no more.
+class KeptReports {
+ public:
+  KeptReports() = default;
+  KeptReports(const KeptReports&) = delete;
+  KeptReports& operator=(const KeptReports&) = delete;
+  ~KeptReports() { Discard(); }
 
   void Add(WellReport&& report) {
-    rows += report.rows;
-    forecastRows += report.forecastRows;
-    if (!report.plotNote.empty()) notes += "declfit-batch: " + report.plotNote + "\n";
-    allOk = allOk && report.allOk;
+    rows_ += report.rows;
+    if (!report.forecastRows.empty()) {
+      if (!spill_ && spillError_.empty()) spill_ = OpenScratchFile(spillError_);
+      if (spill_) std::fwrite(report.forecastRows.data(), 1, report.forecastRows.size(), spill_.get());
+      spilled_.push_back(report.forecastRows.size());
+    }
+    if (!report.plotNote.empty()) notes_ += "declfit-batch: " + report.plotNote + "\n";
+    for (DrawnPlot& plot : report.plots) plots_.push_back(std::move(plot));
+    allOk_ = allOk_ && report.allOk;
+    summary_.Add(report);
   }
+
+  // Forgets every report, and removes the plots drawn.
+  void Discard() {
+    for (const DrawnPlot& plot : plots_) DiscardPlot(plot);
+    plots_.clear();
+    rows_.clear();
+    notes_.clear();
+    spill_.reset();
+    spillError_.clear();
+    spilled_.clear();
+    allOk_ = true;
+    summary_ = RunSummary{};
+  }
+
+  // Ends the keeping: the forecast rows all in their temporary file, read
+  // back from its start. false, with `error` set, when that file failed, so
+  // that the run can stop before it writes anything.
+  bool Finish(std::string& error) {
+    if (!spillError_.empty()) {
+      error = "cannot keep the forecast rows: " + spillError_;
+      return false;
+    }
+    if (spill_ && (std::fflush(spill_.get()) != 0 || std::ferror(spill_.get()) != 0 ||
+                   std::fseek(spill_.get(), 0, SEEK_SET) != 0)) {
+      error = std::string("write error on the temporary file of the forecast rows: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  // Writes the rows to `out` and, after Finish, hands the forecast rows to
+  // `take` (a callable of std::string_view), one well's rows at a time in
+  // the order of the wells, so that each piece holds whole rows; false, with
+  // `error` set, when the temporary file cannot be read back.
+  template <typename Take>
+  bool Write(Output& out, const Take& take, std::string& error) {
+    out.Write(rows_);
+    if (!spill_) return true;
+    std::string rows;
+    for (const std::size_t size : spilled_) {
+      rows.resize(size);
+      if (std::fread(rows.data(), 1, size, spill_.get()) != size) {
+        error = "read error on the temporary file of the forecast rows";
+        return false;
+      }
+      take(std::string_view(rows));
+    }
+    return true;
+  }
+
+  // Puts the drawn plots under their names, in the order of the wells.
+  void PlacePlots(PlotPlacer& placer) {
+    for (const DrawnPlot& plot : plots_) {
+      if (const std::optional<std::string> note = placer.Place(plot)) notes_ += "declfit-batch: " + *note + "\n";
+    }
+    plots_.clear();
+  }
+
+  const std::string& notes() const { return notes_; }
+  bool allOk() const { return allOk_; }
+  const RunSummary& summary() const { return summary_; }
+
+ private:
+  std::string rows_;
+  FilePtr spill_;
+  std::vector<std::size_t> spilled_;  // the size of each well's forecast rows in it, in order
+  std::string spillError_;  // why the temporary file could not be made
+  std::vector<DrawnPlot> plots_;
+  std::string notes_;  // lines for standard error
+  bool allOk_ = true;
+  RunSummary summary_;
 };
 
 // The wells of the input, reported and kept, without a byte written: bad
@@ -192,19 +330,24 @@ bool ReportKept(const BatchOptions& o, const WellReporter& reporter, int threads
                 KeptReports& kept, std::string& error) {
   if (!o.tables || (o.forecast.plotDir.empty() && Rereadable(o.inputs))) {
     WellStream stream(o);
-    Progress progress(showProgress, std::nullopt);
+    Progress progress(showProgress, FileWellCount(o));
     ReportAll(reporter, threads, [&] { return stream.Next(); },
               [&](WellReport&& r) { kept.Add(std::move(r)); }, progress);
     progress.Finish();
-    if (!stream.failed()) return true;
+    if (!stream.failed()) {
+      WarnSkipped(stream.badRows());
+      return true;
+    }
     if (!o.tables) {
       error = stream.error();
       return false;
     }
-    kept = KeptReports{};
+    kept.Discard();
   }
   std::vector<wells::Well> all;
-  if (!ReadAllTableWells(o, all, error)) return false;
+  wells::BadRows skipped;
+  if (!ReadAllTableWells(o, all, skipped, error)) return false;
+  WarnSkipped(skipped);
   std::size_t next = 0;
   Progress progress(showProgress, all.size());
   ReportAll(reporter, threads,
@@ -221,17 +364,48 @@ bool ReportKept(const BatchOptions& o, const WellReporter& reporter, int threads
 
 int RunBatch(const BatchOptions& o) {
   std::string error;
-  if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, error)) {
+  // Every output is checked against every input before anything is read or
+  // made: an output opened for writing would truncate its input.
+  std::vector<std::string> outputs{o.output};
+  if (!o.forecast.forecastFile.empty()) outputs.push_back(o.forecast.forecastFile);
+  if (!o.forecast.groupFile.empty()) outputs.push_back(o.forecast.groupFile);
+  for (const std::optional<std::string>& clash :
+       {OutputOverwritesInput(o.inputs, outputs), OutputsAreOneFile(outputs)}) {
+    if (clash) {
+      Complain(*clash);
+      return kBatchError;
+    }
+  }
+  // Folders made for plots; a run that fails and leaves none in them
+  // removes them again.
+  std::vector<std::string> madeFolders;
+  struct RemoveIfLeftEmpty {
+    const std::vector<std::string>& made;
+    bool keep = false;
+    ~RemoveIfLeftEmpty() {
+      if (!keep) RemoveEmptyFolders(made);
+    }
+  } removeIfLeftEmpty{madeFolders};
+  if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, madeFolders, error)) {
     Complain(error);
     return kBatchError;
   }
   const WellReporter reporter(o);
-  const int threads = o.threads > 0 ? o.threads : declfit::AvailableProcessors();
+  int threads = o.threads > 0 ? o.threads : declfit::AvailableProcessors();
+  if (threads > kMaxThreads) {
+    if (o.threads > 0) {
+      Complain("-j " + std::to_string(o.threads) + ": at most " + std::to_string(kMaxThreads) +
+               " threads; running " + std::to_string(kMaxThreads));
+    }
+    threads = kMaxThreads;
+  }
   const bool showProgress = !o.quiet && isatty(STDERR_FILENO) != 0;
+  PlotPlacer placer;
 
-  // Without --grouped, everything is read before a byte is written.
+  // Without --grouped, everything is read before a byte is written, and a
+  // run that fails leaves nothing: no results, no forecast file, no plot.
   KeptReports kept;
-  if (!o.grouped && !ReportKept(o, reporter, threads, showProgress, kept, error)) {
+  if (!o.grouped && !(ReportKept(o, reporter, threads, showProgress, kept, error) && kept.Finish(error))) {
     Complain(error);
     return kBatchError;
   }
@@ -249,52 +423,64 @@ int RunBatch(const BatchOptions& o) {
   std::optional<Output> forecastFile, groupFile;
   if (!o.forecast.forecastFile.empty()) forecastFile.emplace(o.forecast.forecastFile);
   if (!o.forecast.groupFile.empty()) groupFile.emplace(o.forecast.groupFile);
-  const std::array<Output*, 3> outputs{&out, forecastFile ? &*forecastFile : nullptr,
-                                       groupFile ? &*groupFile : nullptr};
-  for (Output* output : outputs) {
+  const std::array<Output*, 3> opened{&out, forecastFile ? &*forecastFile : nullptr,
+                                      groupFile ? &*groupFile : nullptr};
+  for (Output* output : opened) {
     if (output != nullptr && !output->Open()) {
       Complain(output->error());
       return kBatchError;
     }
   }
-  std::optional<ForecastRollup> rollup;
-  const auto write = [&](const std::string& rows, const std::string& forecastRows) {
-    out.Write(rows);
-    if (forecastFile) forecastFile->Write(forecastRows);
-    if (rollup && error.empty()) rollup->Add(forecastRows, error);
-  };
-  write(reporter.Header(), reporter.ForecastHeader());
   // The roll-up by group reads the forecast rows as they are written.
+  std::optional<ForecastRollup> rollup;
+  std::string rollupError;
+  const auto writeForecast = [&](std::string_view forecastRows) {
+    if (forecastFile) forecastFile->Write(forecastRows);
+    if (rollup && rollupError.empty()) rollup->Add(forecastRows, rollupError);
+  };
+  out.Write(reporter.Header());
+  writeForecast(reporter.ForecastHeader());
   if (!o.forecast.group.empty()) rollup.emplace(reporter.ForecastHeader(), groups);
 
   int status = kBatchOk;
+  RunSummary summary;
   if (o.grouped) {
-    // Streamed: each well's rows are written as soon as they are in turn.
+    // Streamed: each well's rows are written, and its plots placed, as soon
+    // as they are in turn.
     WellStream stream(o);
     Progress progress(showProgress, std::nullopt);
     bool allOk = true;
     ReportAll(reporter, threads, [&] { return stream.Next(); },
               [&](WellReport&& report) {
-                write(report.rows, report.forecastRows);
+                out.Write(report.rows);
+                writeForecast(report.forecastRows);
                 if (!report.plotNote.empty()) Complain(report.plotNote);
+                for (const DrawnPlot& plot : report.plots) {
+                  if (const std::optional<std::string> note = placer.Place(plot)) Complain(*note);
+                }
                 allOk = allOk && report.allOk;
+                summary.Add(report);
               },
               progress);
     progress.Finish();
+    WarnSkipped(stream.badRows());
     if (!allOk) status = kBatchNotAllOk;
     if (stream.failed()) {
       Complain(stream.error());
       status = kBatchError;
     }
   } else {
-    write(kept.rows, kept.forecastRows);
-    std::fputs(kept.notes.c_str(), stderr);
-    if (!kept.allOk) status = kBatchNotAllOk;
+    if (!kept.Write(out, writeForecast, error)) {
+      Complain(error);
+      status = kBatchError;
+    }
+    if (!kept.allOk() && status == kBatchOk) status = kBatchNotAllOk;
+    summary = kept.summary();
   }
 
   if (rollup) {
-    if (!error.empty()) {
-      Complain(error);
+    if (!rollupError.empty()) {
+      Complain(rollupError);
       status = kBatchError;
     } else {
       if (rollup->ungrouped() > 0) {
@@ -304,12 +490,25 @@ int RunBatch(const BatchOptions& o) {
       groupFile->Write(rollup->Table(o.format));
     }
   }
-  for (Output* output : outputs) {
+  for (Output* output : opened) {
     if (output != nullptr && !output->Close()) {
       Complain(output->error());
       status = kBatchError;
     }
   }
+  // The plots of a run kept whole are placed once its results are written:
+  // a run that fails writes none. Streamed, the plots of the wells before
+  // an error stay; the run says so.
+  if (!o.grouped) {
+    if (status != kBatchError) kept.PlacePlots(placer);
+    std::fputs(kept.notes().c_str(), stderr);
+  } else if (status == kBatchError && placer.placed() > 0) {
+    const std::size_t n = placer.placed();
+    Complain("the " + std::to_string(n) + (n == 1 ? " plot" : " plots") + " of the wells before the error " +
+             (n == 1 ? "is" : "are") + " in " + o.forecast.plotDir);
+  }
+  if (showProgress) summary.Print();
+  removeIfLeftEmpty.keep = status != kBatchError;
   return status;
 }
 

@@ -11,6 +11,11 @@ inline constexpr int kBatchError = 1;       // wrong usage, unreadable input, a 
                                             // a write error
 inline constexpr int kBatchNotAllOk = 3;    // some well failed or was skipped
 
+// The most threads a run uses: -j beyond it is cut to it, with a note.
+// Each thread holds a few wells in flight and its stack; past the
+// processors there are, more threads only cost memory.
+inline constexpr int kMaxThreads = 256;
+
 // Runs the batch; messages go to standard error, prefixed "declfit-batch: ".
 // Returns the exit status.
 int RunBatch(const BatchOptions& options);

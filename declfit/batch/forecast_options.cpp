@@ -1,5 +1,6 @@
 #include "declfit/batch/forecast_options.h"
 
+#include <cmath>
 #include <utility>
 
 #include "declfit/batch/option_reader.h"
@@ -25,8 +26,9 @@ Forecast:
   --dmin-effective P     terminal decline, tangent-effective fraction per year;
                          needs --time-unit or --from
   --limit QL             economic limit rate
-  --horizon T            forecast horizon, in the time unit
-  --step S               time step of the table, in the time unit (default 1)
+  --horizon T            forecast horizon from t = 0, in the time unit
+  --step S               time step of the table, in the time unit (default 1);
+                         a fraction N/D such as 1/12 is exact on whole units
   --summary              one row of results instead of the table
   --time-unit U          years, months or days: the rates are per day and the
                          volumes in rate x days, as declfit-batch writes them
@@ -68,7 +70,11 @@ struct Parser : OptionParser {
     }
     if (name == "limit") return Number(name, value, c.limit.emplace(), NumberSign::kPositive);
     if (name == "horizon") return Number(name, value, c.horizon.emplace(), NumberSign::kNonNegative);
-    if (name == "step") return Number(name, value, c.step, NumberSign::kPositive);
+    if (name == "step") {
+      const std::optional<forecast::TableStep> step = ParseStepOption(value, error);
+      if (step) c.step = *step;
+      return step.has_value();
+    }
     if (name == "summary") return c.summary = true;
     if (name == "time-unit") {
       c.unit = ParseTimeUnitOption(value, error);
@@ -109,6 +115,26 @@ struct Parser : OptionParser {
 }  // namespace
 
 std::string_view ForecastUsage() { return kUsage; }
+
+std::optional<forecast::TableStep> ParseStepOption(std::string_view value, std::string& error) {
+  const std::size_t slash = value.find('/');
+  if (slash == std::string_view::npos) {
+    const std::optional<double> step = ParseNumberOption("step", value, NumberSign::kPositive, error);
+    if (!step) return std::nullopt;
+    return forecast::TableStep{*step, 1.0};
+  }
+  const std::optional<double> numerator =
+      ParseNumberOption("step", value.substr(0, slash), NumberSign::kPositive, error);
+  const std::optional<double> denominator =
+      numerator ? ParseNumberOption("step", value.substr(slash + 1), NumberSign::kPositive, error)
+                : std::nullopt;
+  const double ratio = numerator && denominator ? *numerator / *denominator : 0.0;
+  if (!(std::isfinite(ratio) && ratio > 0.0)) {
+    error = "--step needs a positive number or a fraction N/D of two, not '" + std::string(value) + "'";
+    return std::nullopt;
+  }
+  return forecast::TableStep{*numerator, *denominator};
+}
 
 std::optional<robust::Model> CurveModelFromName(std::string_view name) {
   const std::optional<robust::ModelChoice> choice = ModelChoiceFromName(name);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "declfit/batch/batch_options.h"
+#include "declfit/forecast/forecast_table.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
 
@@ -21,7 +22,9 @@ struct ForecastCommand {
   std::optional<TerminalDecline> dmin;
   std::optional<double> limit;    // positive
   std::optional<double> horizon;  // not negative
-  double step = 1.0;              // positive
+  // The table's step: a positive number, or a fraction N/D of two (1/12), kept
+  // as the ratio so that the grid lands on whole units.
+  forecast::TableStep step;
   bool summary = false;
   // Given: rates per day, volumes in rate x days (as declfit-batch writes
   // them). Not given: the curve's own units.
@@ -42,6 +45,10 @@ ParsedForecastCommandLine ParseForecastCommandLine(int argc, const char* const* 
 // The curve a model name of declfit-batch names (ModelChoiceFromName); nothing
 // for all and best, which are not curves, and for other text.
 std::optional<robust::Model> CurveModelFromName(std::string_view name);
+
+// The step of --step: a positive number, or N/D with N and D positive numbers
+// and a positive, finite ratio. Nothing, with `error`, otherwise.
+std::optional<forecast::TableStep> ParseStepOption(std::string_view value, std::string& error);
 
 // The text of --help.
 std::string_view ForecastUsage();

@@ -1,5 +1,6 @@
 #include "declfit/batch/forecast_run.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -138,6 +139,10 @@ std::optional<forecast::ForecastError> ForecastWriter::Append(std::string& out, 
   if (!command_.summary) {
     const auto table = forecast::ForecastTable(curve, end, command_.step);
     if (!table) return table.error();
+    // The printed unit may overflow where the curve's did not.
+    if (!std::isfinite(c.units.Volume(table.value().back().cumulative))) {
+      return forecast::ForecastError::kEurOverflow;
+    }
     for (const forecast::ForecastRow& r : table.value()) {
       row({Cell::Number(r.t), Cell::Number(r.rate), Cell::Number(c.units.Volume(r.volume)),
            Cell::Number(c.units.Volume(r.cumulative))});
@@ -154,9 +159,11 @@ std::optional<forecast::ForecastError> ForecastWriter::Append(std::string& out, 
   }
   if (command_.limit) tLimit = forecast::TimeToRate(curve, *command_.limit);
   if (command_.horizon) npHorizon = c.units.Volume(forecast::Cumulative(curve, *command_.horizon));
+  const double eur = c.units.Volume(reserves.value().eur);
+  if (!std::isfinite(eur) || std::isinf(npHorizon)) return forecast::ForecastError::kEurOverflow;
   row({Cell::Text(model), Cell::Number(c.arps.q0), Cell::Number(c.arps.a), Cell::Number(c.arps.b),
        Cell::Number(curve.dmin().value_or(kNaN)), Cell::Number(tSwitch), Cell::Number(qSwitch),
-       Cell::Number(tLimit), Cell::Number(c.units.Volume(reserves.value().eur)), Cell::Number(npHorizon)});
+       Cell::Number(tLimit), Cell::Number(eur), Cell::Number(npHorizon)});
   return std::nullopt;
 }
 
@@ -164,6 +171,11 @@ int RunForecast(const ForecastCommand& c) {
   Output output(c.output);
   int status;
   if (!c.from.empty()) {
+    // The fits file is read while the output is written: never the same file.
+    if (const std::optional<std::string> clash = OutputOverwritesInput({c.from}, {c.output})) {
+      Complain(*clash);
+      return kForecastError;
+    }
     status = ForecastFits(c, output);
   } else {
     // The whole answer is made before anything is written: a forecast that

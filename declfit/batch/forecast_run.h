@@ -36,8 +36,9 @@ struct CurveToForecast {
 // where dmin is nominal per time unit, t_limit the time to the limit rate,
 // eur the volume to the end of the forecast (the earlier of the limit time
 // and the horizon; the whole volume of the curve without either) and
-// np_horizon the volume to the horizon. Volumes are ForecastUnits::Volume of
-// the curve's; a value that does not apply is empty.
+// np_horizon the volume to the horizon. The curve has no history: the horizon
+// counts from t = 0. Volumes are ForecastUnits::Volume of the curve's; a
+// value that does not apply is empty.
 class ForecastWriter {
  public:
   // withWell: the columns of a fits file's rows (well first).
@@ -46,7 +47,8 @@ class ForecastWriter {
   std::string Header() const { return writer_.Header(); }
 
   // Appends the rows of one curve (`well` is written only withWell); when
-  // the forecast cannot be made, appends nothing and returns why.
+  // the forecast cannot be made, appends nothing and returns why (a volume
+  // that overflows once converted to the printed unit is kEurOverflow).
   std::optional<forecast::ForecastError> Append(std::string& out, std::string_view well,
                                                 const CurveToForecast& curve) const;
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "declfit/app/data_file.h"
 
@@ -17,6 +19,25 @@ FilePtr OpenInput(const std::string& name, std::string& error);
 
 // The name of an input in messages.
 std::string InputName(const std::string& name);
+
+// Why an output would overwrite an input: the first of `outputs` (an empty
+// name is standard output) that is the same regular file as one of
+// `inputs` ("-" is standard input), told by device and inode, so that any
+// spelling of the name, a link or a redirection is caught. Nothing when
+// none is; an output that does not exist yet is none.
+std::optional<std::string> OutputOverwritesInput(const std::vector<std::string>& inputs,
+                                                 const std::vector<std::string>& outputs);
+
+// A new file without a name, for reading and writing, in $TMPDIR (else
+// /tmp): gone when closed, or when the process ends however it ends. Null,
+// with `error` set, when none can be made.
+FilePtr OpenScratchFile(std::string& error);
+
+// Why two outputs would write over each other: the first two of `outputs`
+// (an empty name is standard output) that are one file, told by device and
+// inode where the file exists, else by the name made absolute and normal.
+// Nothing when no two are.
+std::optional<std::string> OutputsAreOneFile(const std::vector<std::string>& outputs);
 
 // Where a run's text goes: standard output for an empty name, otherwise the
 // named file, opened on first use so that a run that fails before writing

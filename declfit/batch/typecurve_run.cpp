@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "declfit/batch/batch_run.h"
 #include "declfit/batch/fitted_reserves.h"
 #include "declfit/batch/forecast_units.h"
 #include "declfit/batch/ordered_pool.h"
@@ -53,7 +54,8 @@ FittedWell FitOne(const TypeCurveOptions& o, wells::Well& well, double scale) {
     f.leftOut = "failed: " + fit.reason;
     return f;
   }
-  const auto reserves = ReservesOfFit({fit.q0, fit.a, fit.b}, f.p, w.forecast, UnitsOf(w.prepare.unit));
+  const auto reserves = ReservesOfFit({fit.q0, fit.a, fit.b}, f.p, StartOfForecast(well, f.p, w.prepare.unit),
+                                      w.forecast, UnitsOf(w.prepare.unit));
   if (!reserves) {
     f.leftOut = std::string("forecast: ") + forecast::ErrorMessage(reserves.error());
     return f;
@@ -101,7 +103,11 @@ TypeCurveFit FitRates(const TypeCurveOptions& o, const std::vector<typecurve::Pe
   // normalisation column, so its limit is that of a well of the median size.
   ForecastOptions end = o.wells.forecast;
   if (end.limit) *end.limit /= medianScale;
-  const auto reserves = ReservesOfFit({out.fit.q0, out.fit.a, out.fit.b}, p, end, UnitsOf(o.wells.prepare.unit));
+  // A type curve is the forecast of a new well: nothing produced yet, its
+  // whole volume from period 0 (the horizon counted from there too).
+  constexpr ForecastStart kNewWell{0.0, 0.0, 0.0};
+  const auto reserves =
+      ReservesOfFit({out.fit.q0, out.fit.a, out.fit.b}, p, kNewWell, end, UnitsOf(o.wells.prepare.unit));
   if (reserves) {
     out.eur = reserves.value().eur;
   } else {
@@ -167,7 +173,8 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& a
   aligned.reserve(eurs.size());
   for (const FittedWell& f : fitted) {
     if (!f.leftOut.empty()) continue;
-    aligned.push_back(typecurve::AlignWell(f.p.t, f.p.q, f.reserves->curve, f.reserves->tEnd, periods, f.scale));
+    aligned.push_back(
+        typecurve::AlignWell(f.p.t, f.p.q, f.reserves->curve, f.reserves->span.tEnd, periods, f.scale));
   }
   std::sort(out.leftOut.begin(), out.leftOut.end());
   out.wells = aligned.size();
@@ -239,16 +246,38 @@ std::string TypeCurveSummary(const TypeCurve& curve, const TypeCurveOptions& o) 
 }
 
 int RunTypeCurve(const TypeCurveOptions& o) {
+  // Every output is checked against every input before anything is read:
+  // an output opened for writing would truncate its input.
+  std::vector<std::string> outputNames{o.wells.output};
+  for (const std::string* name : {&o.summary, &o.svg}) {
+    if (!name->empty()) outputNames.push_back(*name);
+  }
+  for (const std::optional<std::string>& clash :
+       {OutputOverwritesInput(o.wells.inputs, outputNames), OutputsAreOneFile(outputNames)}) {
+    if (clash) {
+      Complain(*clash);
+      return kTypeCurveError;
+    }
+  }
   std::string error;
   std::vector<wells::Well> all;
   std::unordered_map<std::string, std::string> scales;
-  if (!ReadAllWells(o.wells, all, error) ||
+  wells::BadRows skipped;
+  if (!ReadAllWells(o.wells, all, skipped, error) ||
       (!o.normalize.empty() && !ReadWellValues(o.wells, o.normalize, scales, error))) {
     Complain(error);
     return kTypeCurveError;
   }
+  for (const std::string& line : SkippedRowsLines(skipped)) Complain(line);
   const std::size_t read = all.size();
-  const int threads = o.wells.threads > 0 ? o.wells.threads : declfit::AvailableProcessors();
+  int threads = o.wells.threads > 0 ? o.wells.threads : declfit::AvailableProcessors();
+  if (threads > kMaxThreads) {
+    if (o.wells.threads > 0) {
+      Complain("-j " + std::to_string(o.wells.threads) + ": at most " + std::to_string(kMaxThreads) +
+               " threads; running " + std::to_string(kMaxThreads));
+    }
+    threads = kMaxThreads;
+  }
   const TypeCurve curve = BuildTypeCurve(o, std::move(all), scales, threads);
   for (const std::string& line : curve.leftOut) Complain("left out " + line);
   if (curve.wells == 0) {

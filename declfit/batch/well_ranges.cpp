@@ -13,7 +13,8 @@ std::vector<std::string> RangeColumns() {
 }
 
 WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p,
-                           const robust::FitResult& fit, const BatchOptions& options) {
+                           const ForecastStart& start, const robust::FitResult& fit,
+                           const BatchOptions& options) {
   robust::ResampleOptions resample;
   resample.refits = options.uncertainty.refits;
   resample.space = options.uncertainty.space;
@@ -33,7 +34,7 @@ WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p
       ++ranges.failed;
       continue;
     }
-    const auto reserves = ReservesOfFit({refit.q0, refit.a, refit.b}, p, options.forecast, units);
+    const auto reserves = ReservesOfFit({refit.q0, refit.a, refit.b}, p, start, options.forecast, units);
     if (!reserves) {
       ++ranges.failed;
       continue;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "declfit/batch/batch_options.h"
+#include "declfit/batch/fitted_reserves.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/typecurve/percentiles.h"
 #include "declfit/wells/prepare.h"
@@ -25,10 +26,14 @@ struct WellRanges {
 };
 
 // The ranges of `fit` (converged) of the prepared well `p` of the well named
-// `wellId`: options.uncertainty.refits refits seeded with
+// `wellId`, whose forecast starts at `start` (StartOfForecast):
+// options.uncertainty.refits refits seeded with
 // RefitSeed(WellIdHash(wellId), options.uncertainty.seed), so that they
-// depend on the well and the seed alone.
+// depend on the well and the seed alone. Each refit is booked as the well's
+// row is (ReservesOfFit): its EUR is start.cumToDate plus its own remaining
+// volume, so the production to date is the same in every refit.
 WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p,
-                           const robust::FitResult& fit, const BatchOptions& options);
+                           const ForecastStart& start, const robust::FitResult& fit,
+                           const BatchOptions& options);
 
 }  // namespace declfit::batch

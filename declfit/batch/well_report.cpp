@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "declfit/batch/fitted_reserves.h"
+#include "declfit/batch/forecast_file.h"
 #include "declfit/batch/forecast_units.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/batch/well_ranges.h"
@@ -30,10 +31,12 @@ constexpr std::string_view kBaseColumns[] = {
     "iterations"};
 // Volumes are in the rate's unit times days; decline rates per year.
 constexpr std::string_view kForecastColumns[] = {
-    "t_limit", "eur", "np_fitted", "np_history", "remaining", "di_tangent_effective",
+    "t_limit",   "cum_to_date",     "remaining",  "eur",
+    "curve_eur", "curve_np_fitted", "np_history", "di_tangent_effective",
     "di_secant_effective"};
-constexpr std::string_view kForecastFileColumns[] = {"well",   "model",  "date",      "t",
-                                                     "rate", "volume", "cumulative"};
+// Columns added later, after all the others so that the earlier ones keep
+// their places: rows of one date added into one.
+constexpr std::string_view kLaterColumns[] = {"n_duplicates"};
 
 template <typename Names>
 std::vector<std::string> Strings(const Names& names) {
@@ -58,7 +61,11 @@ std::string_view BoundName(robust::BoundHit bound) {
 
 // A time as the output shows it: a date, or the time value.
 std::string TimeText(const wells::Well& well, double time) {
-  if (well.hasDates) return wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(time)));
+  // A day number may hold a time of day: its day is the one it falls in,
+  // before 1970 too.
+  if (well.hasDates) {
+    return wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(std::floor(time))));
+  }
   std::string text;
   AppendNumber(text, time);
   return text;
@@ -81,59 +88,6 @@ double HistoryVolume(const wells::PreparedWell& p, double daysPerUnit) {
   return sum * daysPerUnit;
 }
 
-// The forecast table of one curve from the last fitted point to tEnd: in
-// calendar months from the last date when the well has dates, otherwise in
-// steps of one time unit; the last row at tEnd. Returns a note when the
-// table is cut or empty, else nothing.
-std::optional<std::string> AppendForecastRows(const RowWriter& writer, std::string& out,
-                                              const wells::Well& well,
-                                              const wells::PreparedWell& p, std::string_view model,
-                                              const forecast::ForecastCurve& curve, double tEnd,
-                                              const ForecastUnits& units) {
-  const double daysPerUnit = units.daysPerUnit;
-  const double tLast = p.t.back();
-  if (!(tEnd >= tLast)) return "forecast: it ends before the last fitted point";
-  double previous = forecast::Cumulative(curve, tLast);
-  std::size_t rows = 0;
-  const auto row = [&](double t, const std::string& date) {
-    const double cumulative = forecast::Cumulative(curve, t);
-    const Cell cells[] = {Cell::Text(well.id),
-                          Cell::Text(model),
-                          well.hasDates ? Cell::Text(date) : Cell::Empty(),
-                          Cell::Number(t),
-                          Cell::Number(forecast::Rate(curve, t)),
-                          Cell::Number(units.Volume(cumulative - previous)),
-                          Cell::Number(units.Volume(cumulative))};
-    writer.AppendRow(out, cells);
-    previous = cumulative;
-    ++rows;
-  };
-  const wells::CalendarDate last = wells::DateFromDays(static_cast<std::int64_t>(p.lastTime));
-  for (int k = 0;; ++k) {
-    double t;
-    std::string date;
-    if (well.hasDates) {
-      const int months = last.month - 1 + k;
-      wells::CalendarDate d{last.year + months / 12, months % 12 + 1, 0, true};
-      d.day = std::min(last.day, wells::DaysInMonth(d.year, d.month));
-      t = (static_cast<double>(wells::DaysSinceEpoch(d)) - p.firstTime) / daysPerUnit;
-      date = wells::FormatDate(d);
-    } else {
-      t = tLast + k;
-    }
-    if (!(t < tEnd)) break;
-    row(t, date);
-    if (rows == forecast::kMaxForecastRows) {
-      return "forecast: the forecast file holds its first " +
-             std::to_string(forecast::kMaxForecastRows) + " rows only";
-    }
-  }
-  row(tEnd, well.hasDates ? wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(
-                                std::floor(p.firstTime + tEnd * daysPerUnit))))
-                          : std::string());
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns) {
@@ -141,6 +95,7 @@ std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns) 
   if (forecastColumns) {
     for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
   }
+  for (const std::string_view c : kLaterColumns) columns.emplace_back(c);
   if (rangeColumns) {
     for (std::string& c : RangeColumns()) columns.push_back(std::move(c));
   }
@@ -151,7 +106,7 @@ WellReporter::WellReporter(const BatchOptions& options)
     : options_(options),
       forecastColumns_(options.forecast.limit || options.forecast.horizon || options.forecast.dmin),
       rows_(options.format, ResultColumns(forecastColumns_, options.uncertainty.refits > 0)),
-      forecast_(OutputFormat::kCsv, Strings(kForecastFileColumns)) {}
+      forecast_(OutputFormat::kCsv, ForecastFileColumns()) {}
 
 namespace {
 
@@ -181,31 +136,35 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
   ForecastValues fv;
   fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit.a, units.yearInUnits);
   fv.secant = forecast::SecantEffectiveFromNominal(1.0 / fit.a, fit.b, units.yearInUnits);
-  const auto reserves = ReservesOfFit({fit.q0, fit.a, fit.b}, p, fo, units);
+  const ForecastStart start = StartOfForecast(well, p, options_.prepare.unit);
+  const auto reserves = ReservesOfFit({fit.q0, fit.a, fit.b}, p, start, fo, units);
   if (!reserves) {
     AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(reserves.error()));
     return fv;
   }
   const forecast::ForecastCurve& curve = reserves.value().curve;
-  const double tEnd = reserves.value().tEnd;
-  if (fo.limit) fv.tLimit = forecast::TimeToRate(curve, *fo.limit);
-  fv.eur = reserves.value().eur;
-  fv.npFitted = reserves.value().npFitted;
-  fv.npHistory = HistoryVolume(p, units.daysPerUnit);
+  const ForecastSpan& span = reserves.value().span;
+  const double tEnd = span.tEnd;
+  fv.cumToDate = span.cumToDate;
   fv.remaining = reserves.value().remaining;
-  if (!fo.forecastFile.empty()) {
-    const std::optional<std::string> note =
-        AppendForecastRows(forecast_, report.forecastRows, well, p, model, curve, tEnd, units);
-    if (note) AppendNote(reason, *note);
+  fv.eur = reserves.value().eur;
+  fv.curveEur = reserves.value().curveEur;
+  fv.curveNpFitted = reserves.value().curveNpFitted;
+  fv.npHistory = HistoryVolume(p, units.daysPerUnit);
+  if (fo.limit) fv.tLimit = forecast::TimeToRate(curve, *fo.limit);
+  for (const std::string& note : reserves.value().notes) AppendNote(reason, note);
+  // The same note whether or not the file is asked for: a row does not
+  // depend on other options.
+  const std::optional<std::string> rowsProblem =
+      fo.limit || fo.horizon ? ForecastRowsProblem(well, p, span, units) : std::nullopt;
+  if (rowsProblem) AppendNote(reason, *rowsProblem);
+  if (!fo.forecastFile.empty() && !rowsProblem) {
+    AppendForecastRows(forecast_, report.forecastRows, well, p, model, curve, span, units);
   }
   if (!fo.plotDir.empty()) {
-    const std::string name =
-        PlotFileName(well.id, options_.model == robust::ModelChoice::kAll ? model : "");
     const std::optional<std::string> note =
-        WritePlot(fo.plotDir, name,
-                  {well.id, model, wells::TimeUnitName(options_.prepare.unit), p.t, p.q, curve,
-                   tEnd, fo.limit, fv.eur});
-    if (note) AppendNote(report.plotNote, "plot of " + well.id + " (" + std::string(model) + "): " + *note);
+        DrawRowPlot(options_, {well, p, model, curve, tEnd, fv.eur}, report.plots);
+    if (note) AppendNote(report.plotNote, *note);
   }
   return fv;
 }
@@ -229,6 +188,16 @@ WellReport WellReporter::Report(const wells::Well& well) const {
     std::string reason = p.skipped ? *p.skipped : fit->reason;
     ForecastValues fv;
     if (forecastColumns_ && ok) fv = Forecast(well, p, *fit, model, reason, report);
+    // Without a forecast, the plot shows the fit alone.
+    if (!forecastColumns_ && ok && !options_.forecast.plotDir.empty()) {
+      const auto curve = MakeFittedCurve({fit->q0, fit->a, fit->b}, std::nullopt,
+                                         UnitsOf(options_.prepare.unit));
+      const std::optional<std::string> note =
+          curve ? DrawRowPlot(options_, {well, p, model, curve.value(), std::nullopt, std::nullopt},
+                              report.plots)
+                : "plot of " + well.id + ": " + forecast::ErrorMessage(curve.error());
+      if (note) AppendNote(report.plotNote, *note);
+    }
 
     using C = Cell;
     const double nan = kNaN;
@@ -262,16 +231,19 @@ WellReport WellReporter::Report(const wells::Well& well) const {
         fit ? C::Integer(fit->iterations) : C::Empty(),
     };
     if (forecastColumns_) {
-      for (const double v : {fv.tLimit, fv.eur, fv.npFitted, fv.npHistory, fv.remaining,
-                             fv.tangent, fv.secant}) {
+      for (const double v : {fv.tLimit, fv.cumToDate, fv.remaining, fv.eur, fv.curveEur,
+                             fv.curveNpFitted, fv.npHistory, fv.tangent, fv.secant}) {
         cells.push_back(C::Number(v));
       }
     }
+    cells.push_back(C::Integer(well.counts.duplicates));
     if (options_.uncertainty.refits > 0) {
       // The ranges of a converged fit whose own forecast exists.
       WellRanges r{{nan, nan, nan}, {nan, nan, nan}, 0};
       const bool ranged = ok && std::isfinite(fv.eur);
-      if (ranged) r = ResampledRanges(well.id, p, *fit, options_);
+      if (ranged) {
+        r = ResampledRanges(well.id, p, StartOfForecast(well, p, options_.prepare.unit), *fit, options_);
+      }
       for (const double v : {r.eur.p90, r.eur.p50, r.eur.p10, r.remaining.p90, r.remaining.p50,
                              r.remaining.p10}) {
         cells.push_back(C::Number(v));
@@ -279,6 +251,8 @@ WellReport WellReporter::Report(const wells::Well& well) const {
       cells.push_back(ranged ? C::Integer(r.failed) : C::Empty());
     }
     rows_.AppendRow(report.rows, cells);
+    report.outcomes.push_back(
+        {p.skipped ? "skipped" : StatusName(fit->status), well.id, std::string(model), reason});
   }
   return report;
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "declfit/batch/batch_options.h"
+#include "declfit/batch/fitted_reserves.h"
 #include "declfit/batch/row_writer.h"
+#include "declfit/batch/well_plot.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/well.h"
@@ -20,8 +22,22 @@ namespace declfit::batch {
 // days; NaN where a value does not exist.
 struct ForecastValues {
   static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-  double tLimit = kNone, eur = kNone, npFitted = kNone, npHistory = kNone, remaining = kNone;
+  double tLimit = kNone;     // the curve's time to the limit, from the first fitted point
+  double cumToDate = kNone;  // every row's produced volume (CumulativeToDate, fitted_reserves.h)
+  double remaining = kNone;  // the forecast from the last production date to its end
+  double eur = kNone;        // cumToDate + remaining
+  double curveEur = kNone;   // the curve's volume from the first fitted point to the end
+  double curveNpFitted = kNone;  // the curve's volume over the fitted points
+  double npHistory = kNone;  // the fitted points' own volume
   double tangent = kNone, secant = kNone;  // the initial decline, effective per year
+};
+
+// The status of one row and why, for the summary at the end of a run.
+struct RowOutcome {
+  std::string_view status;  // "ok", "failed" or "skipped"
+  std::string well;
+  std::string model;
+  std::string reason;
 };
 
 // What reporting one well gives.
@@ -29,6 +45,8 @@ struct WellReport {
   std::string rows;          // its rows of the results, in the output format
   std::string forecastRows;  // its rows of the forecast file (CSV), if asked
   std::string plotNote;      // why a plot could not be written; empty if none
+  std::vector<DrawnPlot> plots;  // drawn, put under their names by the run
+  std::vector<RowOutcome> outcomes;  // one per row, in order
   bool allOk = true;         // every row has the status ok
 };
 
@@ -55,8 +73,8 @@ class WellReporter {
   RowWriter forecast_;
 };
 
-// The columns of the results, in order; the range columns (well_ranges.h)
-// last.
+// The columns of the results, in order: the range columns (well_ranges.h),
+// with --uncertainty only, after every other.
 std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns = false);
 
 }  // namespace declfit::batch

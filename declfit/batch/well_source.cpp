@@ -16,13 +16,15 @@ bool InShard(const BatchOptions& o, const std::string& id) {
              static_cast<std::uint64_t>(o.shard - 1);
 }
 
-bool ReadAllTableWells(const BatchOptions& o, std::vector<wells::Well>& all, std::string& error) {
+bool ReadAllTableWells(const BatchOptions& o, std::vector<wells::Well>& all,
+                       wells::BadRows& skipped, std::string& error) {
   wells::TableCollector collector(o.layout);
   for (const std::string& input : o.inputs) {
     const FilePtr file = OpenInput(input, error);
     if (!file || !collector.Read(file.get(), InputName(input), error)) return false;
   }
   if (!collector.Finish(all, error)) return false;
+  skipped.Add(collector.badRows());
   std::erase_if(all, [&](const wells::Well& w) { return !InShard(o, w.id); });
   return true;
 }
@@ -39,14 +41,27 @@ bool ReadTwoColumnWell(const std::string& input, wells::Well& well, std::string&
   return true;
 }
 
-bool ReadAllWells(const BatchOptions& o, std::vector<wells::Well>& all, std::string& error) {
-  if (o.tables) return ReadAllTableWells(o, all, error);
+bool ReadAllWells(const BatchOptions& o, std::vector<wells::Well>& all, wells::BadRows& skipped,
+                  std::string& error) {
+  if (o.tables) return ReadAllTableWells(o, all, skipped, error);
   for (const std::string& input : o.inputs) {
     wells::Well well;
     if (!ReadTwoColumnWell(input, well, error)) return false;
     if (InShard(o, well.id)) all.push_back(std::move(well));
   }
   return true;
+}
+
+std::vector<std::string> SkippedRowsLines(const wells::BadRows& bad) {
+  std::vector<std::string> lines;
+  if (bad.count == 0) return lines;
+  for (const std::string& message : bad.first) lines.push_back(message + " (row skipped)");
+  lines.push_back(std::to_string(bad.count) + (bad.count == 1 ? " row" : " rows") +
+                  " could not be read and " + (bad.count == 1 ? "was" : "were") + " skipped" +
+                  (bad.count > static_cast<std::int64_t>(bad.first.size())
+                       ? " (the first " + std::to_string(bad.first.size()) + " shown)"
+                       : ""));
+  return lines;
 }
 
 }  // namespace declfit::batch

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "declfit/batch/batch_options.h"
+#include "declfit/wells/table_wells.h"
 #include "declfit/wells/well.h"
 
 namespace declfit::batch {
@@ -16,8 +17,10 @@ namespace declfit::batch {
 bool InShard(const BatchOptions& options, const std::string& id);
 
 // Every well of the tables, read whole: rows of a well may come anywhere.
+// The rows that could not be read and were skipped (--bad-rows skip) are
+// added to `skipped`.
 bool ReadAllTableWells(const BatchOptions& options, std::vector<wells::Well>& all,
-                       std::string& error);
+                       wells::BadRows& skipped, std::string& error);
 
 // The two-column file `input` ("-" standard input) as one well; its improper
 // records are warned about on standard error ("NAME: Warning: improper line
@@ -26,6 +29,11 @@ bool ReadTwoColumnWell(const std::string& input, wells::Well& well, std::string&
 
 // Every well of the inputs: ReadAllTableWells for tables, else
 // ReadTwoColumnWell of each file.
-bool ReadAllWells(const BatchOptions& options, std::vector<wells::Well>& all, std::string& error);
+bool ReadAllWells(const BatchOptions& options, std::vector<wells::Well>& all,
+                  wells::BadRows& skipped, std::string& error);
+
+// The lines that tell how many table rows could not be read and were
+// skipped, the first of them each with its message; none when no row was.
+std::vector<std::string> SkippedRowsLines(const wells::BadRows& skipped);
 
 }  // namespace declfit::batch

@@ -97,14 +97,18 @@ Result<ForecastCurve> MakeForecastCurve(ArpsDecline arps, std::optional<double> 
 
   const double d = *dmin;
   if (!IsPositiveFinite(d)) return ForecastError::kInvalidDmin;
-  const double w = std::fma(-arps.a, d, 1.0);  // 1 - a dmin, one rounding
-  if (!(w > 0.0)) return ForecastError::kDminNotBelowInitialDecline;
   curve.dmin_ = d;
-
-  // b = 0 (or a b * dmin below the double range) gives t* = +infinity: the
-  // decline stays above dmin and the curve never switches.
+  const double w = std::fma(-arps.a, d, 1.0);  // 1 - a dmin, one rounding
+  if (!(w > 0.0)) {
+    // The decline starts at or below dmin: D(t) = max(D_arps(t), dmin) is
+    // dmin from t = 0.
+    curve.switch_ = {0.0, arps.q0, 0.0};
+    return curve;
+  }
+  // The exponential's decline 1 / a stays above dmin: no switch.
+  if (ShapeOf(arps.b) == Shape::kExponential) return curve;
   const double tSwitch = w / (arps.b * d);
-  if (tSwitch == kInf) return curve;
+  if (tSwitch == kInf) return ForecastError::kSwitchBeyondRange;
   curve.switch_.t = tSwitch;
   curve.switch_.q = arps.q0 * std::exp(-(NegativeLogProduct(arps.a, d) / arps.b));
   curve.switch_.np = ArpsCumulative(arps, tSwitch);
@@ -169,6 +173,48 @@ Result<ReserveEstimate> Reserves(const ForecastCurve& curve, const ForecastEnd& 
   const double eur = Cumulative(curve, tEnd.value());
   if (!std::isfinite(eur)) return ForecastError::kEurOverflow;
   return ReserveEstimate{tEnd.value(), eur};
+}
+
+double Volume(const ForecastCurve& curve, double t1, double t2) {
+  const std::optional<SwitchPoint> s = curve.switchPoint();
+  double volume = 0.0;
+  if (!s || t1 < s->t) {
+    // The Arps part, [t1, min(t2, t*)], as the curve restarted at t1.
+    const ArpsDecline& c = curve.arps();
+    const double tArps = s ? std::fmin(t2, s->t) : t2;
+    const double aAtT1 = ShapeOf(c.b) == Shape::kExponential ? c.a : c.a + c.b * t1;
+    volume = ArpsCumulative({ArpsRate(c, t1), aAtT1, c.b}, tArps - t1);
+    if (!s || t2 <= s->t) return volume;
+    t1 = s->t;
+  }
+  const double dmin = *curve.dmin();
+  const double q1 = s->q * std::exp(-((t1 - s->t) * dmin));
+  return volume + (q1 * -std::expm1(-((t2 - t1) * dmin))) / dmin;
+}
+
+Result<RemainingEstimate> RemainingReserves(const ForecastCurve& curve, double tStart,
+                                            const ForecastEnd& end) {
+  if (!(std::isfinite(tStart) && tStart >= 0.0)) return ForecastError::kInvalidStart;
+  double tEnd = kInf;
+  bool belowLimit = false;
+  if (end.qLimit) {
+    const double qLimit = *end.qLimit;
+    if (!IsPositiveFinite(qLimit)) return ForecastError::kInvalidLimit;
+    tEnd = TimeToRate(curve, qLimit);
+    belowLimit = !(Rate(curve, tStart) > qLimit);
+  }
+  if (end.horizon) {
+    const double horizon = *end.horizon;
+    if (!(std::isfinite(horizon) && horizon >= 0.0)) return ForecastError::kInvalidHorizon;
+    tEnd = std::fmin(tEnd, tStart + horizon);
+  }
+  if (belowLimit || tEnd < tStart) tEnd = tStart;
+  if (tEnd == kInf && curve.arps().b >= 1.0 && !curve.switchPoint()) {
+    return ForecastError::kInfiniteEur;
+  }
+  const double volume = Volume(curve, tStart, tEnd);
+  if (!std::isfinite(volume)) return ForecastError::kEurOverflow;
+  return RemainingEstimate{tEnd, volume, belowLimit};
 }
 
 }  // namespace declfit::forecast

@@ -7,10 +7,12 @@
 //   q(t) = q0 (1 + b t / a)^(-1/b)   (hyperbolic, b > 0),
 //   q(t) = q0 exp(-t / a)            (exponential, b = 0),
 //   q(t) = q0 / (1 + t / a)          (harmonic, b = 1).
-// With a terminal decline dmin (the modified hyperbolic curve) the rate
-// follows this curve until D(t) falls to dmin at t* = (1 / dmin - a) / b and
-// declines exponentially at dmin after it: q(t) = q* exp(-dmin (t - t*)),
-// q* = q0 (a dmin)^(1/b).
+// With a terminal decline dmin (the modified hyperbolic curve) the decline
+// never falls below dmin: D(t) = max(1 / (a + b t), dmin). The rate follows
+// the Arps curve until its decline falls to dmin at t* = (1 / dmin - a) / b
+// and declines exponentially at dmin after it: q(t) = q* exp(-dmin (t - t*)),
+// q* = q0 (a dmin)^(1/b). A curve whose initial decline 1 / a is already at
+// or below dmin declines at dmin from the start (t* = 0, q* = q0).
 //
 // Units: the library has none of its own. a, 1 / dmin, t and the times it
 // returns are in one time unit; q0 and the rates in any rate unit; the
@@ -56,14 +58,15 @@ struct SwitchPoint {
 
 // A validated curve, built by MakeForecastCurve; the functions below assume
 // its invariants (q0, a positive and finite; b finite, not negative; dmin, if
-// any, positive, finite and below 1 / a).
+// any, positive and finite; a switch point, if any, at a finite t* >= 0).
 class ForecastCurve {
  public:
   const ArpsDecline& arps() const { return arps_; }
   // The terminal decline, when the curve has one.
   std::optional<double> dmin() const;
-  // The switch to dmin, or nothing: without dmin, and when the decline never
-  // falls to dmin at a time a double can hold (b = 0, or t* overflows).
+  // The switch to dmin, or nothing: without dmin, and for the exponential
+  // (b = 0) whose constant decline 1 / a stays above dmin. At t* = 0 when
+  // the decline starts at or below dmin.
   std::optional<SwitchPoint> switchPoint() const;
 
  private:
@@ -77,13 +80,15 @@ class ForecastCurve {
 
 // Validates the coefficients and the optional terminal decline and computes
 // the switch point. Errors, checked in this order: kInvalidQ0, kInvalidA,
-// kInvalidB, kInvalidDmin, kDminNotBelowInitialDecline (forecast_error.h has
-// the conditions and messages).
+// kInvalidB, kInvalidDmin, kSwitchBeyondRange (forecast_error.h has the
+// conditions and messages).
 //
-// dmin must be below the initial decline 1 / a for every b, the exponential
-// included: a dmin >= 1 would put the switch at or before t = 0. With b = 0
-// the decline stays 1 / a > dmin for ever, so the curve never switches and is
-// the plain exponential (switchPoint() is empty).
+// a dmin >= 1 (the exact product), for every b: the decline starts at or
+// below dmin, so the curve is the exponential at dmin from t = 0 (the switch
+// at t* = 0, q* = q0, Np* = 0). With b = 0 and a dmin < 1 the decline stays
+// 1 / a > dmin for ever: the plain exponential (switchPoint() is empty). A
+// hyperbolic curve whose t* is beyond the range of a double (a dmin so small
+// against b) is kSwitchBeyondRange, never a curve without its dmin.
 //
 // Operation order of the switch point: w = 1 - a dmin as one fused
 // multiply-add (the product exact, one rounding: no cancellation when a dmin
@@ -156,5 +161,36 @@ Result<double> EndTime(const ForecastCurve& curve, const ForecastEnd& end);
 // kEurOverflow when the volume is beyond the range of a double (a limit of a
 // b >= 1 curve whose time overflows included).
 Result<ReserveEstimate> Reserves(const ForecastCurve& curve, const ForecastEnd& end);
+
+// The volume produced from t1 to t2 (0 <= t1 <= t2), the integral of the rate
+// over [t1, t2], computed directly rather than as Np(t2) - Np(t1): late in a
+// forecast the two cumulatives agree in most of their digits and their
+// difference would keep none of the volume's (Np(t2) - Np(t1) is accurate
+// to a few ulps of Np(t2), this to a few ulps of itself). The Arps part is
+// the cumulative of the curve restarted at t1: rate q(t1), time constant
+// a + b t1 (a for the exponential), evaluated at t2 - t1; the terminal part
+// q(t1') * -expm1(-(t2 - t1') * dmin) / dmin from t1' = max(t1, t*); an
+// interval across t* is the sum of its two parts. Volume(curve, 0, t) is
+// Cumulative(curve, t) to the last bit.
+double Volume(const ForecastCurve& curve, double t1, double t2);
+
+// A forecast that starts at tStart (the last production date) rather than
+// at t = 0, in the curve's units.
+struct RemainingEstimate {
+  double tEnd;    // min(TimeToRate(qLimit), tStart + horizon), never below tStart
+  double volume;  // Volume(curve, tStart, tEnd), finite
+  // The rate at tStart is already at or below the limit: tEnd = tStart and
+  // the volume is 0.
+  bool belowLimitAtStart;
+};
+
+// The remaining reserves from tStart: the volume from tStart to the limit
+// time or to tStart + horizon, whichever comes first (the horizon counts from
+// tStart). A limit above the rate at tStart (above q0 included) is no error
+// here: the forecast ends where it starts. Errors: kInvalidStart (tStart
+// negative or not finite), kInvalidLimit, kInvalidHorizon, kInfiniteEur (b >= 1
+// without a switch, a limit or a horizon), kEurOverflow.
+Result<RemainingEstimate> RemainingReserves(const ForecastCurve& curve, double tStart,
+                                            const ForecastEnd& end);
 
 }  // namespace declfit::forecast

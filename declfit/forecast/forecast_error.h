@@ -24,10 +24,11 @@ enum class ForecastError {
   // dmin is given and is zero, negative, infinite or NaN.
   // "dmin must be positive and finite"
   kInvalidDmin,
-  // a * dmin >= 1 (the exact product): the nominal decline 1 / (a + b t)
-  // never falls to dmin at a positive time.
-  // "dmin must be below the initial decline 1/a: the switch to dmin would come at or before t = 0"
-  kDminNotBelowInitialDecline,
+  // b > 0 (not the exponential) and the switch to dmin, t* = (1 - a dmin) /
+  // (b dmin), is beyond the range of a double: a dmin so small that the curve
+  // cannot be evaluated with it, and must not be evaluated without it.
+  // "dmin is so small that the switch to it is beyond the range of a double"
+  kSwitchBeyondRange,
   // The limit rate is given and is zero, negative, infinite or NaN.
   // "the limit rate must be positive and finite"
   kInvalidLimit,
@@ -41,9 +42,10 @@ enum class ForecastError {
   // without bound.
   // "the EUR is infinite: b >= 1 with no limit, horizon or dmin"
   kInfiniteEur,
-  // The volume to the end is finite but beyond the largest double (huge q0 * a,
-  // or b >= 1 with a limit so small that its time overflows).
-  // "the EUR is beyond the range of a double"
+  // A volume of the forecast is beyond the largest double (huge q0 * a, or
+  // b >= 1 with a limit so small that its time overflows), in the curve's
+  // units or once converted to the printed unit.
+  // "a volume of the forecast is beyond the range of a double"
   kEurOverflow,
   // The table's end time is infinite: no limit and no horizon, or a limit
   // whose time is beyond the range of a double and no horizon.
@@ -52,6 +54,9 @@ enum class ForecastError {
   // The table's step is zero, negative, infinite or NaN.
   // "the step must be positive and finite"
   kInvalidStep,
+  // The start of a forecast is negative, infinite or NaN.
+  // "the start of the forecast must be finite and not negative"
+  kInvalidStart,
   // ceil(end / step) + 1 exceeds kMaxForecastRows (forecast/forecast_table.h).
   // "the forecast table would have more than 1000000 rows: the step is too small for its end"
   kTooManyRows,

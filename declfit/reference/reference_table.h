@@ -36,10 +36,13 @@ struct TableOutcome {
 
 TableOutcome ReadTable(std::string_view bytes, char delimiter);
 
-// The number in a field by its rules: white space around it dropped, then in
-// a quoted field the integer digits split at commas into groups (one to three
-// digits first, exactly three after), the commas removed, and what remains
-// must be one number (NumberLength, NumberValue of reference_reader.h).
-std::optional<double> TableNumber(std::string_view text, bool quoted);
+// The number in a field by its rules: white space around it dropped, then the
+// integer digits split at their separators into groups (one to three digits
+// first, exactly three after; one kind of separator), the separators removed,
+// a decimal comma right after them made a point, and what remains must be one
+// finite number (NumberLength, NumberValue of reference_reader.h). The
+// separators are commas in a quoted field; with `decimalComma` they are
+// points and spaces, quoted or not.
+std::optional<double> TableNumber(std::string_view text, bool quoted, bool decimalComma = false);
 
 }  // namespace declfit::reference

@@ -38,11 +38,15 @@ std::string CheckDate(const wells::CalendarDate& date, std::string_view text) {
                            std::to_string(date.year) + "/" + std::to_string(date.month) + "/" +
                            std::to_string(date.day);
   if (date.month < 1 || date.month > 12 || date.day < 1 ||
-      date.day > wells::DaysInMonth(date.year, date.month) || (!date.hasDay && date.day != 1)) {
+      date.day > wells::DaysInMonth(date.year, date.month) || (!date.hasDay && date.day != 1) ||
+      date.seconds < 0 || date.seconds >= 86400 || (!date.hasTime && date.seconds != 0) ||
+      (date.hasTime && !date.hasDay)) {
     return what + ", which is no valid date";
   }
   wells::CalendarDate day = date;
   day.hasDay = true;
+  day.hasTime = false;
+  day.seconds = 0;
   if (wells::DateFromDays(wells::DaysSinceEpoch(date)) != day) {
     return what + ", which does not come back from its day number";
   }
@@ -51,23 +55,29 @@ std::string CheckDate(const wells::CalendarDate& date, std::string_view text) {
 
 std::string CheckFieldValues(const reference::TableCell& cell,
                              const std::vector<wells::DateFormat>& formats) {
-  const std::optional<double> number = wells::ParseTableNumber({cell.text, cell.quoted});
-  const std::optional<double> expected = reference::TableNumber(cell.text, cell.quoted);
-  if (number.has_value() != expected.has_value() ||
-      (number && Bits(*number) != Bits(*expected))) {
-    return "ParseTableNumber(" + Describe(cell) + ") is " + Describe(number) + ", expected " +
-           Describe(expected);
+  for (const bool decimalComma : {false, true}) {
+    const std::optional<double> number =
+        wells::ParseTableNumber({cell.text, cell.quoted}, decimalComma);
+    const std::optional<double> expected =
+        reference::TableNumber(cell.text, cell.quoted, decimalComma);
+    if (number.has_value() != expected.has_value() ||
+        (number && Bits(*number) != Bits(*expected))) {
+      return std::string("ParseTableNumber(") + Describe(cell) +
+             (decimalComma ? ", decimal comma" : "") + ") is " + Describe(number) +
+             ", expected " + Describe(expected);
+    }
   }
   if (const std::optional<wells::CalendarDate> date = wells::ParseDate(cell.text, nullptr)) {
     if (std::string error = CheckDate(*date, cell.text); !error.empty()) return error;
-    if (date->hasDay && wells::FormatDate(*date) != TrimSpace(cell.text)) {
+    // The date part of the text, without its time of day.
+    if (date->hasDay && wells::FormatDate(*date) != TrimSpace(cell.text).substr(0, 10)) {
       return "the date " + Printable(cell.text) + " formats as " + wells::FormatDate(*date);
     }
   }
   for (const wells::DateFormat& format : formats) {
     if (const std::optional<wells::CalendarDate> date = wells::ParseDate(cell.text, &format)) {
       if (std::string error = CheckDate(*date, cell.text); !error.empty()) return error;
-      if (date->hasDay != format.HasDay()) {
+      if (date->hasDay != format.HasDay() || date->hasTime != format.HasTime()) {
         return "ParseDate(" + Printable(cell.text) + ") disagrees with its format on the day";
       }
     }
@@ -164,7 +174,7 @@ std::string CheckTableReader(Bytes input) {
 
   std::vector<wells::DateFormat> formats;
   std::string error;
-  for (const char* pattern : {"%d-%b-%y", "%m/%d/%Y"}) {
+  for (const char* pattern : {"%d-%b-%y", "%m/%d/%Y", "%m/%d/%Y %H:%M:%S"}) {
     formats.push_back(*wells::DateFormat::Parse(pattern, error));
   }
   if (!expected.rows.empty()) {

@@ -34,11 +34,12 @@ std::string TableDifference(const reference::TableOutcome& got,
 //    the whole input, and with blocks of 1 to 16 bytes (1 + byte0 / 5 % 16),
 //    which put a block boundary at every place of a short input;
 //  - ParseTableNumber must give the reference's value, bit for bit, or the
-//    same missing value, for every field;
+//    same missing value, for every field, with and without a decimal comma;
 //  - every date that ParseDate finds in a field, automatically or by a
 //    pattern (two fixed ones, and the first field of the table taken as a
 //    pattern when it is one), must be valid and come back unchanged from its
-//    day number; an automatic full date must format back to its text.
+//    day number; an automatic full date must format back to its text (its
+//    date part, when it has a time of day).
 std::string CheckTableReader(Bytes input);
 
 }  // namespace declfit::oracles

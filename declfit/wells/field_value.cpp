@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,14 @@ std::optional<CalendarDate> ValidDate(int year, int month, int day, bool hasDay)
                                          std::chrono::day{static_cast<unsigned>(day)}};
   if (!date.ok()) return std::nullopt;
   return CalendarDate{year, month, day, hasDay};
+}
+
+// The date at a time of day, when the hour, minute and second are valid.
+std::optional<CalendarDate> WithTime(CalendarDate date, int hour, int minute, int second) {
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  date.hasTime = true;
+  date.seconds = (hour * 60 + minute) * 60 + second;
+  return date;
 }
 
 // Reads `min` to `max` digits at text[*i], as many as there are, into *value.
@@ -63,8 +72,16 @@ std::optional<CalendarDate> ParseAutomaticDate(std::string_view text) {
     for (std::size_t k = from; k < from + count; ++k) value = value * 10 + (text[k] - '0');
     return value;
   };
-  if (text.size() == 10 && text[4] == '-' && text[7] == '-' && digitsAt({0, 1, 2, 3, 5, 6, 8, 9})) {
-    return ValidDate(number(0, 4), number(5, 2), number(8, 2), true);
+  if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && digitsAt({0, 1, 2, 3, 5, 6, 8, 9})) {
+    std::optional<CalendarDate> date = ValidDate(number(0, 4), number(5, 2), number(8, 2), true);
+    if (text.size() == 10 || !date) return date;
+    // A time of day: 'T' or one space, then HH:MM or HH:MM:SS.
+    const bool withSeconds = text.size() == 19 && text[16] == ':' && digitsAt({17, 18});
+    if ((text.size() != 16 && !withSeconds) || (text[10] != 'T' && text[10] != ' ') ||
+        text[13] != ':' || !digitsAt({11, 12, 14, 15})) {
+      return std::nullopt;
+    }
+    return WithTime(*date, number(11, 2), number(14, 2), withSeconds ? number(17, 2) : 0);
   }
   if (text.size() == 7 && text[4] == '-' && digitsAt({0, 1, 2, 3, 5, 6})) {
     return ValidDate(number(0, 4), number(5, 2), 1, false);
@@ -77,33 +94,46 @@ std::optional<CalendarDate> ParseAutomaticDate(std::string_view text) {
 
 }  // namespace
 
-std::optional<double> ParseTableNumber(const TableField& field) {
+std::optional<double> ParseTableNumber(const TableField& field, bool decimalComma) {
   const std::string_view text = TrimWhiteSpace(field.text);
   const char* const first = text.data();
   const char* const last = first + text.size();
-  if (!field.quoted || text.find(',') == std::string_view::npos) return ScanWholeNumber(first, last);
+  // A value too large for a double is no value: an infinity would pass every
+  // later test of size (it would become the peak rate).
+  const auto finite = [](std::optional<double> value) {
+    return value && std::isfinite(*value) ? value : std::nullopt;
+  };
+  // The marks that may group the integer digits, and the decimal mark.
+  const std::string_view separators = decimalComma ? ". " : field.quoted ? "," : "";
+  const char decimal = decimalComma ? ',' : '.';
+  if (text.find_first_of(separators) == std::string_view::npos && decimal == '.') {
+    return finite(ScanWholeNumber(first, last));
+  }
 
-  // A quoted field with a comma. Step 1: the commas among the integer digits
-  // must group them in threes (the first group one to three digits). A comma
-  // elsewhere is left in place for the scanner to refuse.
+  // Step 1: the separators among the integer digits must group them in
+  // threes (the first group one to three digits), one kind of separator in a
+  // number. A separator elsewhere is left in place for the scanner to refuse.
   const char* p = first;
   if (p != last && (*p == '+' || *p == '-')) ++p;
   const char* const integer = p;
-  int group = 0;  // digits since the last comma
-  bool grouped = false;
-  for (; p != last && (IsDigit(*p) || *p == ','); ++p) {
-    if (*p != ',') {
+  int group = 0;  // digits since the last separator
+  char separator = '\0';
+  for (; p != last && (IsDigit(*p) || separators.find(*p) != std::string_view::npos); ++p) {
+    if (IsDigit(*p)) {
       ++group;
       continue;
     }
-    if (group == 0 || group > 3 || (grouped && group != 3)) return std::nullopt;
-    grouped = true;
+    if (group == 0 || group > 3 || (separator != '\0' && (group != 3 || *p != separator))) {
+      return std::nullopt;
+    }
+    separator = *p;
     group = 0;
   }
-  if (grouped && group != 3) return std::nullopt;
+  if (separator != '\0' && group != 3) return std::nullopt;
 
-  // Step 2: the text without those commas, in a buffer on the stack unless
-  // it is very long, scanned as a whole.
+  // Step 2: the text without those separators and with a decimal comma made
+  // a point, in a buffer on the stack unless it is very long, scanned as a
+  // whole.
   char small[64];
   std::string large;
   char* out = small;
@@ -113,10 +143,14 @@ std::optional<double> ParseTableNumber(const TableField& field) {
   }
   char* end = std::copy(first, integer, out);
   for (const char* c = integer; c != p; ++c) {
-    if (*c != ',') *end++ = *c;
+    if (IsDigit(*c)) *end++ = *c;
+  }
+  if (p != last && *p == decimal) {
+    *end++ = '.';
+    ++p;
   }
   end = std::copy(p, last, end);
-  return ScanWholeNumber(out, end);
+  return finite(ScanWholeNumber(out, end));
 }
 
 std::optional<DateFormat> DateFormat::Parse(std::string_view pattern, std::string& error) {
@@ -127,6 +161,9 @@ std::optional<DateFormat> DateFormat::Parse(std::string_view pattern, std::strin
   DateFormat format;
   bool haveYear = false;
   bool haveMonth = false;
+  bool haveHour = false;
+  bool haveMinute = false;
+  bool haveSecond = false;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != '%') {
       format.items_.push_back({Step::kLiteral, pattern[i]});
@@ -157,6 +194,21 @@ std::optional<DateFormat> DateFormat::Parse(std::string_view pattern, std::strin
         seen = &format.hasDay_;
         field = "day";
         break;
+      case 'H':
+        step = Step::kHour;
+        seen = &haveHour;
+        field = "hour";
+        break;
+      case 'M':
+        step = Step::kMinute;
+        seen = &haveMinute;
+        field = "minute";
+        break;
+      case 'S':
+        step = Step::kSecond;
+        seen = &haveSecond;
+        field = "second";
+        break;
       default:
         return fail(std::string("unknown directive %") + pattern[i]);
     }
@@ -166,6 +218,10 @@ std::optional<DateFormat> DateFormat::Parse(std::string_view pattern, std::strin
   }
   if (!haveYear) return fail("no year (%Y or %y)");
   if (!haveMonth) return fail("no month (%m or %b)");
+  format.hasTime_ = haveHour || haveMinute || haveSecond;
+  if (format.hasTime_ && !format.hasDay_) return fail("a time of day needs the day (%d)");
+  if (haveMinute && !haveHour) return fail("minutes need the hour (%H)");
+  if (haveSecond && !haveMinute) return fail("seconds need the minutes (%M)");
   return format;
 }
 
@@ -175,6 +231,9 @@ std::optional<CalendarDate> DateFormat::Match(std::string_view text) const {
   int year = 0;
   int month = 0;
   int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
   for (const Item& item : items_) {
     bool matched = true;
     switch (item.step) {
@@ -200,11 +259,22 @@ std::optional<CalendarDate> DateFormat::Match(std::string_view text) const {
       case Step::kDay:
         matched = ReadDigits(text, &i, 1, 2, &day);
         break;
+      case Step::kHour:
+        matched = ReadDigits(text, &i, 1, 2, &hour);
+        break;
+      case Step::kMinute:
+        matched = ReadDigits(text, &i, 1, 2, &minute);
+        break;
+      case Step::kSecond:
+        matched = ReadDigits(text, &i, 1, 2, &second);
+        break;
     }
     if (!matched) return std::nullopt;
   }
   if (i != text.size()) return std::nullopt;
-  return ValidDate(year, month, day, hasDay_);
+  const std::optional<CalendarDate> date = ValidDate(year, month, day, hasDay_);
+  if (!date || !hasTime_) return date;
+  return WithTime(*date, hour, minute, second);
 }
 
 std::optional<CalendarDate> ParseDate(std::string_view text, const DateFormat* format) {
@@ -224,6 +294,10 @@ std::int64_t DaysSinceEpoch(CalendarDate date) {
                                   std::chrono::month{static_cast<unsigned>(date.month)} /
                                   std::chrono::day{static_cast<unsigned>(date.day)}};
   return day.time_since_epoch().count();
+}
+
+double DayNumber(CalendarDate date) {
+  return static_cast<double>(DaysSinceEpoch(date)) + date.seconds / 86400.0;
 }
 
 CalendarDate DateFromDays(std::int64_t days) {

@@ -75,11 +75,11 @@ TableStatus TableReader::Next(TableRecord& record) {
     while (end_ - begin_ < 2 && !atEnd_) Fetch();
     const char* const first = buffer_.get() + begin_;
     const std::size_t inView = end_ - begin_;
-    std::size_t lineEnd = 0;  // bytes of an empty line's LF or CR LF
+    std::size_t lineEnd = 0;  // bytes of an empty line's LF, CR LF or lone CR
     if (inView >= 1 && first[0] == '\n') {
       lineEnd = 1;
-    } else if (inView >= 2 && first[0] == '\r' && first[1] == '\n') {
-      lineEnd = 2;
+    } else if (inView >= 1 && first[0] == '\r') {
+      lineEnd = inView >= 2 && first[1] == '\n' ? 2 : 1;
     }
     if (lineEnd == 0) break;
     begin_ += lineEnd;
@@ -99,7 +99,6 @@ TableStatus TableReader::Next(TableRecord& record) {
   std::size_t w = 0;           // next byte of decoded text
   std::size_t fieldBegin = 0;  // decoded text of the current field starts here
   bool quoted = false;
-  bool bareCr = false;         // the last byte written is a CR read outside quotes
   std::int64_t quoteLine = 0;  // line of the current field's opening quote
   for (;;) {
     char* const bytes = buffer_.get() + begin_;
@@ -117,8 +116,7 @@ TableStatus TableReader::Next(TableRecord& record) {
         status_ = TableStatus::kEnd;
         return status_;
       }
-      // The last record, without a line end: a CR at its end is a lone CR,
-      // and stays.
+      // The last record, without a line end.
       bounds_.push_back({fieldBegin, w, quoted});
       break;
     }
@@ -131,8 +129,13 @@ TableStatus TableReader::Next(TableRecord& record) {
       }
       state = quoted ? FieldState::kQuoted : FieldState::kUnquoted;
     } else if (state == FieldState::kQuoted) {
+      // A line ends at each CR, and at each LF but the one of a CR LF. The
+      // byte before s is always the one read there: decoded text is written
+      // only below w <= r, and s - 1 >= r - 1 >= the opening quote.
       std::size_t s = r;
-      for (; s < n && bytes[s] != '"'; ++s) line_ += bytes[s] == '\n';
+      for (; s < n && bytes[s] != '"'; ++s) {
+        line_ += bytes[s] == '\r' || (bytes[s] == '\n' && bytes[s - 1] != '\r');
+      }
       if (w != r) std::memmove(bytes + w, bytes + r, s - r);
       w += s - r;
       r = s;
@@ -152,27 +155,30 @@ TableStatus TableReader::Next(TableRecord& record) {
     } else {  // kUnquoted
       const char delimiter = delimiter_;
       std::size_t s = r;
-      while (s < n && bytes[s] != delimiter && bytes[s] != '\n') ++s;
+      while (s < n && bytes[s] != delimiter && bytes[s] != '\n' && bytes[s] != '\r') ++s;
       if (s != r) {
-        bareCr = bytes[s - 1] == '\r';
         if (w != r) std::memmove(bytes + w, bytes + r, s - r);
         w += s - r;
         r = s;
       }
       if (s == n) continue;
-      ++r;
       if (bytes[s] == delimiter) {
+        ++r;
         // The next field starts empty and unquoted: so it stays when the
         // input ends right after the delimiter.
         bounds_.push_back({fieldBegin, w, quoted});
         fieldBegin = w;
         quoted = false;
-        bareCr = false;
         state = FieldState::kStart;
         continue;
       }
-      // LF: the record ends; the CR of a CR LF is not part of the field.
-      if (bareCr) --w;
+      // A line end. A CR decides between CR LF and a lone CR by the next
+      // byte, which may still have to be read.
+      if (bytes[s] == '\r' && s + 1 == n && !atEnd_) {
+        Fetch();
+        continue;
+      }
+      r += bytes[s] == '\r' && s + 1 < n && bytes[s + 1] == '\n' ? 2 : 1;
       bounds_.push_back({fieldBegin, w, quoted});
       ++line_;
       break;

@@ -4,15 +4,16 @@
 // The format, as read here (quoting after RFC 4180, lenient where real files
 // are dirty):
 //  - A UTF-8 byte-order mark (EF BB BF) at the very start is skipped.
-//  - A record ends at LF or CR LF outside quotes. A CR not followed by LF is an
-//    ordinary character, also at the end of the input. The last record may
+//  - A line ends at LF, CR LF, or a CR not followed by LF (the line ends of
+//    old Mac files, which spreadsheets still write), also at the end of the
+//    input. Outside quotes a line end ends the record. The last record may
 //    lack a line end.
-//  - An empty line (nothing before its LF or CR LF) gives no record, but counts
+//  - An empty line (nothing before its line end) gives no record, but counts
 //    in the line numbers. A line of white space, or of delimiters only, is a
 //    record ("," is two empty fields).
 //  - Fields are separated by the delimiter, one byte other than '"', CR and LF.
 //  - A field whose first character is '"' is quoted. Up to the closing quote
-//    the delimiter, CR and LF are ordinary characters and "" stands for one
+//    the delimiter and line ends are ordinary characters of the field and "" stands for one
 //    quote. Characters after the closing quote, up to the next delimiter or
 //    line end, are appended to the field as they are ("ab"cd is abcd, and a
 //    '"' among them is ordinary).
@@ -24,7 +25,7 @@
 //  - NUL and every byte above 127 are ordinary characters.
 //
 // Lines are physical lines, numbered from 1 (the byte-order mark belongs to
-// line 1): each LF, inside quotes too, starts a new one.
+// line 1): each line end, inside quotes too, starts a new one.
 #pragma once
 
 #include <cstddef>

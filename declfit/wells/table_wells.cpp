@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -12,8 +13,20 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A period of a month lies 28 to 31 days from the next; of a day, 1.
-constexpr double kShortestMonth = 28.0;
+// The periods of volumes without on-time, by the spacing of their dates in
+// days: the shortest and longest spacing of each, and its calendar months (0
+// for a day). A day allows an hour and a half either way: a clock change
+// between readings at a time of day, whose day numbers are rounded.
+struct Period {
+  double shortest, longest;
+  int months;
+  const char* name;
+};
+constexpr Period kPeriods[] = {
+    {22.5 / 24.0, 25.5 / 24.0, 0, "day"},   {28.0, 31.0, 1, "month"},
+    {89.0, 92.0, 3, "quarter"},             {181.0, 184.0, 6, "half-year"},
+    {365.0, 366.0, 12, "year"},
+};
 
 // The text of a field for a message: quoted, and cut when long.
 std::string Quote(std::string_view text) {
@@ -34,12 +47,45 @@ std::string HeaderList(const TableRecord& header) {
   return list;
 }
 
+// A number as a message shows it: whole days as such, else four digits.
+std::string ShortNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
+}
+
+// Whether the text is a number grouped by thousands points, as "1.198" or
+// "-12.345.678": read without a decimal comma it is a small number.
+bool LooksPointGrouped(std::string_view text) {
+  text = TrimWhiteSpace(text);
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  if (point == 0 || point > 3 || point == std::string_view::npos) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool pointHere = i >= point && (i - point) % 4 == 0;
+    if (pointHere ? text[i] != '.' : (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return (text.size() - point) % 4 == 0;
+}
+
 bool AllEmpty(const TableRecord& record) {
   return std::all_of(record.fields.begin(), record.fields.end(),
                      [](const TableField& f) { return TrimWhiteSpace(f.text).empty(); });
 }
 
 }  // namespace
+
+void BadRows::Add(std::string message) {
+  if (first.size() < kShown) first.push_back(std::move(message));
+  ++count;
+}
+
+void BadRows::Add(const BadRows& other) {
+  for (const std::string& message : other.first) {
+    if (first.size() < kShown) first.push_back(message);
+  }
+  count += other.count;
+}
 
 std::uint64_t WellIdHash(std::string_view id) {
   std::uint64_t hash = 14695981039346656037ULL;
@@ -61,6 +107,7 @@ TableRows::TableRows(std::FILE* file, std::string name, const TableLayout& layou
     return;
   }
   headerFields_ = record_.fields.size();
+  headerLine_ = record_.line;
   const auto find = [&](const std::string& column, int& index) {
     if (column.empty()) return true;
     int found = 0;
@@ -79,8 +126,10 @@ TableRows::TableRows(std::FILE* file, std::string name, const TableLayout& layou
   const std::string& time = layout.date.empty() ? layout.time : layout.date;
   const std::string& amount = layout.rate.empty() ? layout.volume : layout.rate;
   const std::string& onTime = layout.onDays.empty() ? layout.onHours : layout.onDays;
+  amount_.name = &amount;
+  onTime_.name = &onTime;
   if (find(layout.well, wellColumn_) && find(time, timeColumn_) &&
-      find(amount, amountColumn_) && find(onTime, onTimeColumn_)) {
+      find(amount, amount_.index) && find(onTime, onTime_.index)) {
     failed_ = false;
   }
 }
@@ -98,54 +147,133 @@ std::string TableRows::Where(std::int64_t line) const {
   return name_ + ":" + std::to_string(line) + ": ";
 }
 
-TableRows::Status TableRows::Next(std::string_view& wellId, std::int64_t& line,
-                                  WellRows::Row& row, std::string& error) {
-  if (failed_) return Status::kError;
-  const TableStatus status = NextRecord(error);
-  if (status == TableStatus::kEnd) return Status::kEnd;
-  failed_ = true;
-  if (status == TableStatus::kError) return Status::kError;
-  line = record_.line;
+double TableRows::Number(NumberColumn& column, const TableField& field) {
+  const std::optional<double> value = ParseTableNumber(field, layout_.decimalComma);
+  if (layout_.decimalComma) return value.value_or(kNaN);
+  if (value) {
+    ++column.read;
+    if (column.pointValue.empty() && LooksPointGrouped(field.text)) {
+      column.pointValue = Where(record_.line) + Quote(TrimWhiteSpace(field.text));
+    }
+  } else if (column.commaValue.empty() && ParseTableNumber(field, true) &&
+             !ParseTableNumber({field.text, true}, false)) {
+    // A number with a decimal comma, and not one whose commas group
+    // thousands ("1,166" may be either).
+    column.commaValue = Where(record_.line) + Quote(TrimWhiteSpace(field.text));
+  }
+  return value.value_or(kNaN);
+}
+
+std::string TableRows::DecimalCommaError(const NumberColumn& column, bool atEnd) const {
+  if (column.commaValue.empty()) return {};
+  std::string error = column.commaValue + " in column " + Quote(*column.name) +
+                      " looks like a number with a decimal comma";
+  if (!column.pointValue.empty()) {
+    error += ", and " + column.pointValue + " like one with a thousands point";
+  } else if (atEnd && column.read == 0) {
+    error += ", and no value of the column is a number";
+  } else {
+    return {};
+  }
+  return error + "; give --decimal-comma";
+}
+
+std::optional<std::string> TableRows::ReadRow(std::string_view& wellId, WellRows::Row& row) {
   const auto& fields = record_.fields;
   if (fields.size() < headerFields_) {
-    error = Where(line) + std::to_string(fields.size()) + " fields, but the header has " +
-            std::to_string(headerFields_);
-    return Status::kError;
+    return std::to_string(fields.size()) + " fields, but the header has " +
+           std::to_string(headerFields_);
   }
   wellId = TrimWhiteSpace(fields[wellColumn_].text);
-  if (wellId.empty()) {
-    error = Where(line) + "no well identifier in column " + Quote(layout_.well);
-    return Status::kError;
-  }
+  if (wellId.empty()) return "no well identifier in column " + Quote(layout_.well);
 
   const TableField& timeField = fields[timeColumn_];
   row.hasDay = true;
-  row.daysInMonth = 0;
   if (!layout_.date.empty()) {
-    const std::optional<CalendarDate> date =
-        ParseDate(timeField.text, layout_.dateFormat ? &*layout_.dateFormat : nullptr);
+    const DateFormat* const format = layout_.dateFormat ? &*layout_.dateFormat : nullptr;
+    const std::optional<CalendarDate> date = ParseDate(timeField.text, format);
     if (!date) {
-      error = Where(line) + "not a date in column " + Quote(layout_.date) + ": " +
-              Quote(timeField.text);
-      return Status::kError;
+      return "not a date in column " + Quote(layout_.date) + ": " + Quote(timeField.text);
     }
-    row.time = static_cast<double>(DaysSinceEpoch(*date));
+    row.time = DayNumber(*date);
     row.hasDay = date->hasDay;
-    row.daysInMonth = DaysInMonth(date->year, date->month);
   } else {
-    const std::optional<double> time = ParseTableNumber(timeField);
-    if (!time || !std::isfinite(*time)) {
-      error = Where(line) + "not a time in column " + Quote(layout_.time) + ": " +
-              Quote(timeField.text);
-      return Status::kError;
-    }
+    const std::optional<double> time = ParseTableNumber(timeField, layout_.decimalComma);
+    if (!time) return "not a time in column " + Quote(layout_.time) + ": " + Quote(timeField.text);
     row.time = *time;
   }
-  row.amount = ParseTableNumber(fields[amountColumn_]).value_or(kNaN);
-  row.onTime = onTimeColumn_ < 0 ? kNaN : ParseTableNumber(fields[onTimeColumn_]).value_or(kNaN);
-  failed_ = false;
-  return Status::kRow;
+  row.amount = Number(amount_, fields[amount_.index]);
+  row.onTime = onTime_.index < 0 ? kNaN : Number(onTime_, fields[onTime_.index]);
+  return std::nullopt;
 }
+
+TableRows::Status TableRows::Next(std::string_view& wellId, std::int64_t& line,
+                                  WellRows::Row& row, std::string& error) {
+  if (failed_) return Status::kError;
+  for (;;) {
+    const TableStatus status = NextRecord(error);
+    failed_ = true;
+    if (status == TableStatus::kError) return Status::kError;
+    if (status == TableStatus::kEnd) {
+      // A table without a row would give no well, and a run over it would
+      // report every well (none) fitted.
+      if (rows_ == 0) {
+        error = Where(headerLine_) + "no row after the header";
+        if (badRows_.count > 0) error = name_ + ": no row could be read";
+        return Status::kError;
+      }
+      for (const NumberColumn* column : {&amount_, &onTime_}) {
+        error = DecimalCommaError(*column, true);
+        if (!error.empty()) return Status::kError;
+      }
+      failed_ = false;
+      return Status::kEnd;
+    }
+    line = record_.line;
+    if (std::optional<std::string> why = ReadRow(wellId, row)) {
+      if (!layout_.skipBadRows) {
+        error = Where(line) + *why;
+        return Status::kError;
+      }
+      badRows_.Add(Where(line) + *why);
+      failed_ = false;
+      continue;
+    }
+    for (const NumberColumn* column : {&amount_, &onTime_}) {
+      error = DecimalCommaError(*column, false);
+      if (!error.empty()) return Status::kError;
+    }
+    ++rows_;
+    failed_ = false;
+    return Status::kRow;
+  }
+}
+
+namespace {
+
+// The first month of the period of a volume dated `time` (a day number), in
+// months since January of year 0: `months` calendar months that start at a
+// date on the first of a month, end at one on the last, or, for one month,
+// hold the date. Nothing when a longer period's date falls inside a month.
+std::optional<int> PeriodStart(double time, bool hasDay, int months) {
+  const CalendarDate date = DateFromDays(static_cast<std::int64_t>(std::floor(time)));
+  const int month = date.year * 12 + date.month - 1;
+  if (!hasDay || date.day == 1 || months == 1) return month;
+  if (date.day == DaysInMonth(date.year, date.month)) return month - months + 1;
+  return std::nullopt;
+}
+
+// The days of `months` calendar months from `first` (as PeriodStart).
+int PeriodDays(int first, int months) {
+  int days = 0;
+  for (int m = first; m < first + months; ++m) {
+    const int year = m >= 0 ? m / 12 : -((-m + 11) / 12);
+    days += DaysInMonth(year, m - year * 12 + 1);
+  }
+  return days;
+}
+
+}  // namespace
 
 bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::string& error) {
   well = Well{};
@@ -156,37 +284,82 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
   const auto earlier = [](const WellRows::Row& x, const WellRows::Row& y) { return x.time < y.time; };
   if (!std::is_sorted(r.begin(), r.end(), earlier)) std::stable_sort(r.begin(), r.end(), earlier);
   well.counts.rows = static_cast<std::int64_t>(r.size());
+  const auto fail = [&](const std::string& why) {
+    error = well.origin + ": well " + Quote(well.id) + ": " + why;
+    return false;
+  };
+  // A row's time for a message: its date, and its time of day if it has one.
+  const auto timeText = [&](double time) {
+    if (!well.hasDates) return ShortNumber(time);
+    const double day = std::floor(time);
+    std::string text = FormatDate(DateFromDays(static_cast<std::int64_t>(day)));
+    // The fraction of a day is below 1: minutes 0 to 1440.
+    const int minutes = static_cast<int>(std::lround((time - day) * 1440.0)) % 1440;
+    if (minutes != 0) {
+      char clock[24];
+      std::snprintf(clock, sizeof clock, " %02d:%02d", minutes / 60 % 24, minutes % 60);
+      text += clock;
+    }
+    return text;
+  };
 
-  // A volume without on-time is divided by the days of its period: a month
-  // when the dates name no day, or when the well's distinct dates lie a
-  // median of 28 days or more apart; a day when the median is one day.
+  // Step 1: rows of one time become one, in place. A missing amount makes
+  // the sum missing: a zone that reported nothing may have produced.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < r.size(); ++kept) {
+    WellRows::Row merged = r[i];
+    std::size_t j = i + 1;
+    for (; j < r.size() && r[j].time == merged.time; ++j) {
+      merged.amount += r[j].amount;
+      if (!(merged.onTime >= r[j].onTime)) merged.onTime = r[j].onTime;
+      merged.hasDay = merged.hasDay || r[j].hasDay;
+    }
+    if (j - i > 1 && layout.duplicates == Duplicates::kError) {
+      return fail(std::to_string(j - i) + " rows for " + timeText(merged.time) +
+                  " (zones or completions reported apart?); --duplicates sum adds them");
+    }
+    well.counts.duplicates += static_cast<std::int64_t>(j - i - 1);
+    r[kept] = merged;
+    i = j;
+  }
+  r.resize(kept);
+
+  // Step 2: the period of volumes without on-time, from the lower median of
+  // the spacing (a day missing here and there, or a month, changes nothing).
   const bool hasOnTime = !layout.onDays.empty() || !layout.onHours.empty();
   const bool perPeriod = !layout.volume.empty() && !hasOnTime;
-  bool monthly = false;
+  const Period* period = nullptr;
   if (perPeriod) {
-    monthly = std::none_of(r.begin(), r.end(), [](const auto& row) { return row.hasDay; });
     std::vector<double> gaps;
-    if (!monthly) {
-      for (std::size_t i = 1; i < r.size(); ++i) {
-        if (r[i].time != r[i - 1].time) gaps.push_back(r[i].time - r[i - 1].time);
-      }
-    }
-    if (!gaps.empty()) {
-      // The lower median: daily rows with a day missing here and there stay daily.
+    for (std::size_t i = 1; i < r.size(); ++i) gaps.push_back(r[i].time - r[i - 1].time);
+    if (gaps.empty()) {
+      const bool month = !r.empty() && !r[0].hasDay;
+      period = &kPeriods[month ? 1 : 0];
+    } else {
       const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>((gaps.size() - 1) / 2);
       std::nth_element(gaps.begin(), middle, gaps.end());
       const double median = *middle;
-      monthly = median >= kShortestMonth;
-      if (!monthly && median > 1.0) {
-        error = well.origin + ": well " + Quote(well.id) + ": its dates lie a median of " +
-                std::to_string(static_cast<long long>(median)) +
-                " days apart, neither daily nor monthly; give its days on production with "
-                "--on-days or --on-hours";
-        return false;
+      for (const Period& p : kPeriods) {
+        if (median >= p.shortest && median <= p.longest) period = &p;
+      }
+      if (period == nullptr) {
+        return fail("its dates lie a median of " + ShortNumber(median) +
+                    " days apart: no period of a day, month, quarter, half-year or year; give its "
+                    "days on production with --on-days or --on-hours");
       }
     }
   }
 
+  // Step 3: the points. The periods of a well's volumes must not overlap: a
+  // monthly well with months left out here and there can have the median
+  // spacing of a quarter, and its volumes are still those of months.
+  const auto overlap = [&](double earlier, double later) {
+    return fail("its volumes are of a " + std::string(period->name) +
+                " (the median spacing of its dates), but those of " + timeText(earlier) +
+                " and " + timeText(later) +
+                " would overlap; give its days on production with --on-days or --on-hours");
+  };
+  int nextMonth = std::numeric_limits<int>::min();  // the first month after the last period
   well.time.reserve(r.size());
   well.rate.reserve(r.size());
   for (const WellRows::Row& row : r) {
@@ -197,12 +370,28 @@ bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::str
         continue;
       }
       rate = !layout.onDays.empty() ? row.amount / row.onTime : row.amount * 24.0 / row.onTime;
-    } else if (perPeriod) {
-      rate = monthly ? row.amount / row.daysInMonth : row.amount;
+    } else if (perPeriod && period->months > 0) {
+      const std::optional<int> first = PeriodStart(row.time, row.hasDay, period->months);
+      if (!first) {
+        return fail("its volumes are of a " + std::string(period->name) + ", but " +
+                    timeText(row.time) +
+                    " is neither the first nor the last day of a month, so the days of its "
+                    "period are not known; give its days on production with --on-days or "
+                    "--on-hours");
+      }
+      const std::size_t i = static_cast<std::size_t>(&row - r.data());
+      if (*first < nextMonth) return overlap(r[i - 1].time, row.time);
+      nextMonth = *first + period->months;
+      rate = row.amount / PeriodDays(*first, period->months);
     } else {
+      const std::size_t i = static_cast<std::size_t>(&row - r.data());
+      if (perPeriod && i > 0 && row.time - r[i - 1].time < period->shortest) {
+        return overlap(r[i - 1].time, row.time);
+      }
       rate = row.amount;
     }
-    if (std::isnan(row.amount)) {
+    // A finite volume can still give an infinite rate (1e308 * 24 hours).
+    if (!std::isfinite(rate)) {
       ++well.counts.missing;
       continue;
     }
@@ -221,8 +410,10 @@ bool TableCollector::Read(std::FILE* file, const std::string& name, std::string&
   for (;;) {
     switch (table.Next(id, line, row, error)) {
       case TableRows::Status::kEnd:
+        badRows_.Add(table.badRows());
         return error.empty();
       case TableRows::Status::kError:
+        badRows_.Add(table.badRows());
         return false;
       case TableRows::Status::kRow:
         break;
@@ -286,6 +477,7 @@ GroupedTableWells::Status GroupedTableWells::Next(Well& well, std::string& error
   for (;;) {
     TableRows::Status status = TableRows::Status::kEnd;
     if (table_) status = table_->Next(id, line, row, error);
+    if (table_ && status != TableRows::Status::kRow) badRows_.Add(table_->badRows());
     if (status == TableRows::Status::kError) return Status::kError;
     if (status == TableRows::Status::kEnd) {
       table_.reset();

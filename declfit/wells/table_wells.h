@@ -16,6 +16,10 @@
 
 namespace declfit::wells {
 
+// What to do with rows of one well and one time (two zones or completions
+// reported apart): add them into one, or refuse the table.
+enum class Duplicates { kSum, kError };
+
 // Which columns hold what, by header name. Exactly one of date and time, and
 // one of rate and volume, are given; at most one on-time column, and only
 // with a volume.
@@ -29,15 +33,28 @@ struct TableLayout {
   std::string onDays;   // days on production in the period
   std::string onHours;  // hours on production in the period
   std::optional<DateFormat> dateFormat;
+  bool decimalComma = false;  // numbers as ParseTableNumber reads them with a decimal comma
+  Duplicates duplicates = Duplicates::kSum;
+  bool skipBadRows = false;   // rows that cannot be read are skipped and counted
+};
+
+// The rows of the tables that could not be read and were skipped: how many,
+// and the messages of the first few ("FILE:LINE: why").
+struct BadRows {
+  static constexpr std::size_t kShown = 5;
+  std::int64_t count = 0;
+  std::vector<std::string> first;
+
+  void Add(std::string message);
+  void Add(const BadRows& other);
 };
 
 // The rows of one well as read, before they become points.
 struct WellRows {
   struct Row {
-    double time;       // day number, or the time value
+    double time;       // day number (with the fraction of a time of day), or the time value
     double amount;     // rate or volume; NaN when missing
     double onTime;     // days or hours on; NaN when missing or not read
-    int daysInMonth;   // days of the date's month; 0 without dates
     bool hasDay;       // the date names a day (true without dates)
   };
   std::string id;
@@ -46,7 +63,11 @@ struct WellRows {
 };
 
 // The rows of one table, one at a time: the header is read when the table is
-// opened and every later record becomes a row of some well.
+// opened and every later record becomes a row of some well, or with
+// skipBadRows a bad row when it cannot be read. A table that gives no row is
+// an error, and so is a number column whose values look like numbers with a
+// decimal comma where none was asked for: every value of it missing, or some
+// read with a thousands point ("1.198" as 1.198).
 class TableRows {
  public:
   // Reads the header of `file` (named `name` in messages). On failure,
@@ -61,8 +82,25 @@ class TableRows {
               std::string& error);
 
   const std::string& name() const { return name_; }
+  const BadRows& badRows() const { return badRows_; }
 
  private:
+  // What a number column held, for the decimal-comma check.
+  struct NumberColumn {
+    int index = -1;
+    const std::string* name = nullptr;
+    std::int64_t read = 0;  // values read as numbers
+    std::string commaValue, pointValue;  // the first of each kind, "FILE:LINE: \"TEXT\""
+  };
+
+  // Reads `field` as a number of `column`, and keeps what the check needs.
+  double Number(NumberColumn& column, const TableField& field);
+  // The message of the decimal-comma check, or empty; `atEnd` when the table
+  // has been read whole.
+  std::string DecimalCommaError(const NumberColumn& column, bool atEnd) const;
+  // The row in record_, or the reason it cannot be read.
+  std::optional<std::string> ReadRow(std::string_view& wellId, WellRows::Row& row);
+
   // The next record that is not all empty fields into record_; on a read
   // error, `error` says so.
   TableStatus NextRecord(std::string& error);
@@ -73,15 +111,30 @@ class TableRows {
   TableReader reader_;
   TableRecord record_;
   std::size_t headerFields_ = 0;
-  int wellColumn_ = -1, timeColumn_ = -1, amountColumn_ = -1, onTimeColumn_ = -1;
+  int wellColumn_ = -1, timeColumn_ = -1;
+  NumberColumn amount_, onTime_;
+  std::int64_t rows_ = 0;  // rows delivered
+  std::int64_t headerLine_ = 0;
+  BadRows badRows_;
   bool failed_ = false;
 };
 
-// Turns the rows of a well into its points, in time order: shut-ins and rows
-// without an amount are counted and dropped; volumes become rates per day
-// (by the on-time, or by the calendar days of the well's period). Fails when
-// a volume without on-time belongs to dates that are neither daily nor
-// monthly.
+// Turns the rows of a well into its points, in time order: rows of one time
+// are added into one (amounts summed, missing when one is; the largest
+// on-time), or refused with Duplicates::kError; shut-ins and rows without an
+// amount are counted and dropped; volumes become rates per day, by the
+// on-time or by the calendar days of the well's period.
+//
+// The period of volumes without on-time is told by the lower median of the
+// spacing of the well's dates: about a day (23 to 25 hours), or 28 to 31,
+// 89 to 92, 181 to 184 or 365 to 366 days for one, three, six or twelve
+// calendar months. A period of months starts at a date on the first of a
+// month (or a month without day) and ends at a date on the last; a month
+// also holds the dates inside it. Fails on any other spacing, on longer
+// periods whose dates fall inside months (their days are not known), and
+// when the periods of two rows would overlap (a monthly well with months
+// left out can have the median spacing of a quarter).
+// A well of one date has no spacing: a day, or a month without day.
 bool FinishWell(WellRows&& rows, const TableLayout& layout, Well& well, std::string& error);
 
 // Every well of a set of tables, in the order of first appearance; rows of a
@@ -96,11 +149,15 @@ class TableCollector {
   // The wells, finished; false, with `error`, when one cannot be.
   bool Finish(std::vector<Well>& wells, std::string& error);
 
+  // The rows skipped in the tables read so far.
+  const BadRows& badRows() const { return badRows_; }
+
  private:
   const TableLayout& layout_;
   std::vector<WellRows> wells_;
   std::unordered_map<std::string, std::size_t> index_;
   std::size_t last_ = 0;  // the well of the last row
+  BadRows badRows_;
 };
 
 // A set of 64-bit identifier hashes in one flat table (open addressing,
@@ -139,6 +196,9 @@ class GroupedTableWells {
   // No more tables: the last well is returned by the next call of Next.
   void Close() { closed_ = true; }
 
+  // The rows skipped in the tables read so far.
+  const BadRows& badRows() const { return badRows_; }
+
  private:
   const TableLayout& layout_;
   std::unique_ptr<TableRows> table_;
@@ -146,6 +206,7 @@ class GroupedTableWells {
   bool haveCurrent_ = false;
   bool closed_ = false;
   HashSet done_;
+  BadRows badRows_;
 };
 
 // The FNV-1a 64-bit hash of a well's identifier: the hash behind --shard and

@@ -11,8 +11,13 @@ namespace declfit::wells {
 // What reading counted of a well's rows.
 struct ReadCounts {
   std::int64_t rows = 0;     // rows (or proper records) of the well
-  std::int64_t missing = 0;  // rows without a rate or volume: empty, or not a number
+  // Rows without a rate or volume (empty, not a number, too large for a
+  // double), or whose rate comes out infinite.
+  std::int64_t missing = 0;
   std::int64_t shutIn = 0;   // rows whose on-time is zero, negative or missing
+  // Rows added into an earlier row of the same time (two zones or
+  // completions reported apart); each counts in rows too.
+  std::int64_t duplicates = 0;
 };
 
 struct Well {

@@ -15,7 +15,9 @@
 #   stdin           - reads standard input
 #   jsonl           --format jsonl writes the same rows as CSV, as JSON objects
 #   write-error     a full disk: status 1 and one line on standard error
-#   progress        progress on a terminal's standard error, none otherwise
+#   progress        progress on a terminal's standard error, none otherwise;
+#                   the total for two-column files; at the end, the rows by
+#                   status and the rows that are not ok
 #   read-whole      without --grouped, tables are streamed while the fits
 #                   run and read again whole when a well comes back: a table
 #                   of interleaved wells gives the same rows (in the order of
@@ -24,9 +26,14 @@
 #                   in a table or in the second of two two-column files,
 #                   ends the run with nothing on standard output
 #   forecast-file   --forecast-file: per well, monthly rows from the last
-#                   date to the end of the forecast, whose volumes add up to
-#                   the remaining reserves and whose cumulatives run from
-#                   np_fitted to the EUR
+#                   production date to the end of the forecast, whose volumes
+#                   add up to the remaining reserves and whose cumulatives
+#                   run from cum_to_date to the EUR
+#   exports         the example table as exports come: CR-only line ends
+#                   give the same rows; a header without rows is an error;
+#                   a footer row is an error, or skipped and told on
+#                   standard error with --bad-rows skip; a second zone's rows
+#                   of each month are added and counted, the fits unchanged
 #   ranges          --uncertainty: -j 1, 2 and 3 write the same bytes; the
 #                   rows of three shards and of the wells in reverse order
 #                   are the rows of the run; another --seed gives other ranges
@@ -37,7 +44,12 @@
 #                   the wells in reverse order; a fan plot is written; its
 #                   usage errors
 #   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
-#                   writes the rows of the whole run
+#                   writes the rows of the whole run, in CSV and JSON Lines
+#   limits          the forecast rows of a run read whole are not held in
+#                   memory (a run under a small address-space limit); -j
+#                   beyond the cap runs with a note; an output that is one
+#                   of the inputs, by any name, is refused and left intact;
+#                   so are the results and the forecast file in one file
 set -u
 check=$1
 batch=$2
@@ -153,8 +165,19 @@ case $check in
     command -v script > /dev/null || exit 77
     script -qec "'$batch' ${table[*]} examples/production.csv > /dev/null" /dev/null > "$work/tty" 2>&1
     grep -q 'wells/s' "$work/tty" || fail "no progress on a terminal: $(head -c 300 "$work/tty")"
+    # At the end, the rows by status and the rows that are not ok.
+    tr -d '\r' < "$work/tty" | grep -qx 'declfit-batch: 6 wells: 5 ok, 1 skipped' ||
+      fail "no summary: $(head -c 300 "$work/tty")"
+    tr -d '\r' < "$work/tty" | grep -qx 'declfit-batch:   skipped: NS-06: 3 points to fit, fewer than 5' ||
+      fail "the skipped well is not named: $(head -c 300 "$work/tty")"
+    # Two-column files are one well each: the total is known.
+    script -qec "'$batch' --model all examples/hyperbolic.txt examples/harmonic.txt > /dev/null" /dev/null > "$work/tty" 2>&1
+    grep -q 'declfit-batch: 2 of 2 wells, [0-9]* wells/s, [0-9]* s left' "$work/tty" ||
+      fail "no total: $(head -c 300 "$work/tty")"
+    tr -d '\r' < "$work/tty" | grep -qx 'declfit-batch: 2 wells, 6 rows: 6 ok' || fail "summary of rows: $(head -c 300 "$work/tty")"
     script -qec "'$batch' --quiet ${table[*]} examples/production.csv > /dev/null" /dev/null > "$work/tty" 2>&1
     grep -q 'wells/s' "$work/tty" && fail "progress despite --quiet"
+    grep -q 'skipped' "$work/tty" && fail "a summary despite --quiet"
     ;;
   read-whole)
     many_wells > "$work/many.csv"
@@ -187,24 +210,101 @@ case $check in
       examples/production.csv > "$work/rows.csv"
     [ "$(head -n 1 "$work/forecast.csv")" = "well,model,date,t,rate,volume,cumulative" ] ||
       fail "forecast header: $(head -n 1 "$work/forecast.csv")"
-    # The results' columns 1, 28, 29, 30 and 32: well, t_limit, eur, np_fitted, remaining.
-    awk -F, 'FNR == 1 { next }
-      NR == FNR { if ($3 == "ok") { tend[$1] = $28 < 30 ? $28 : 30; eur[$1] = $29; np[$1] = $30; rem[$1] = $32 }; next }
+    # The results' columns by name: well, last_date, cum_to_date, remaining, eur.
+    awk -F, 'FNR == 1 { if (NR == FNR) for (i = 1; i <= NF; i++) col[$i] = i; next }
+      NR == FNR { if ($3 == "ok") { last[$1] = $col["last_date"]; cum[$1] = $col["cum_to_date"]
+                                    rem[$1] = $col["remaining"]; eur[$1] = $col["eur"] }; next }
       function near(x, y, scale,   diff) { diff = x - y; if (diff < 0) diff = -diff; return diff <= 1e-9 * scale }
-      { if (!($1 in first)) { first[$1] = $7; if (!near($7, np[$1], eur[$1])) bad = bad " " $1 ":start" }
-        sum[$1] += $6; last[$1] = $7; lastt[$1] = $4; rows[$1]++
+      { if (!($1 in first)) { first[$1] = $7
+          if (!near($7, cum[$1], eur[$1]) || $6 != 0 || $3 != last[$1]) bad = bad " " $1 ":start" }
+        sum[$1] += $6; end[$1] = $7; rows[$1]++
         split($3, d, "-"); month = d[1] * 12 + d[2]
-        if ($1 == prev && month != prevmonth + 1 && !(tend[$1] == $4)) bad = bad " " $1 ":month"
+        if ($1 == prev && month != prevmonth + 1 && month != prevmonth) bad = bad " " $1 ":month"
         prev = $1; prevmonth = month }
       END { n = 0
         for (w in eur) { n++
           if (!(w in rows)) { bad = bad " " w ":missing"; continue }
-          if (!near(last[w], eur[w], eur[w])) bad = bad " " w ":eur"
-          if (!near(sum[w], rem[w], eur[w])) bad = bad " " w ":volumes"
-          if (!near(lastt[w], tend[w], tend[w])) bad = bad " " w ":end" }
+          if (!near(end[w], eur[w], eur[w])) bad = bad " " w ":eur"
+          if (!near(sum[w], rem[w], eur[w])) bad = bad " " w ":volumes" }
         if (n != 5) bad = bad " wells:" n
         if (bad != "") { print "forecast file:" bad; exit 1 } }' "$work/rows.csv" "$work/forecast.csv" ||
       fail "the forecast file does not match the results"
+    # cum_to_date is the sum of every row's oil_bbl, as an engineer adds it
+    # by hand (thousands separators taken out), and eur = cum_to_date +
+    # remaining; NS-04 is the README's 509093 + 76508.29 = 585601.29.
+    sed -E 's/"([0-9]+),([0-9]+)"/\1\2/g; s/"//g' examples/production.csv |
+      awk -F, 'NR > 1 { sum[$1] += $3 } END { for (w in sum) printf "%s,%.17g\n", w, sum[w] }' \
+      > "$work/by-hand.csv"
+    awk -F, 'NR == FNR { hand[$1] = $2; next }
+      FNR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+      $3 == "ok" { cum = $col["cum_to_date"]; rem = $col["remaining"]; eur = $col["eur"]
+        d = cum - hand[$1]; if (d < 0) d = -d; if (d > 1e-6) bad = bad " " $1 ":cum_to_date"
+        d = cum + rem - eur; if (d < 0) d = -d; if (d > 1e-9 * eur) bad = bad " " $1 ":eur"
+        if ($1 == "NS-04" && (cum != 509093 || int(rem) != 76508)) bad = bad " NS-04:" cum "+" rem }
+      END { if (bad != "") { print "reserves:" bad; exit 1 } }' "$work/by-hand.csv" "$work/rows.csv" ||
+      fail "cum_to_date or eur differ from the hand sums"
+    # Forecasts that run past the calendar (NS-05 to 0.01 bbl/day; every
+    # harmonic over 31000 years): no row with a date after 9999-12-31 or a
+    # negative time, and the reason says so, file or not.
+    for ending in "--limit 0.01" "--model har --horizon 31000"; do
+      read -r -a args <<< "$ending"
+      "$batch" "${table[@]}" "${args[@]}" --forecast-file "$work/far.csv" examples/production.csv \
+        > "$work/far-rows.csv"
+      "$batch" "${table[@]}" "${args[@]}" examples/production.csv > "$work/far-plain.csv"
+      cmp -s "$work/far-rows.csv" "$work/far-plain.csv" || fail "$ending: the rows depend on --forecast-file"
+      grep -q "after 9999-12-31" "$work/far-rows.csv" || fail "$ending: no note of the calendar"
+      awk -F, 'NR > 1 && ($3 > "9999-12-31" || length($3) != 10 || $4 < 0 || $5 < 0) { print; bad = 1 }
+        END { exit bad }' "$work/far.csv" || fail "$ending: rows past the calendar"
+    done
+    ;;
+  exports)
+    "$batch" "${table[@]}" examples/production.csv > "$work/plain.out"
+    status=$?
+    tr '\n' '\r' < examples/production.csv > "$work/cr.csv"
+    "$batch" "${table[@]}" "$work/cr.csv" > "$work/cr.out"
+    [ $? = "$status" ] || fail "CR-only line ends: status $?"
+    cmp "$work/plain.out" "$work/cr.out" || fail "CR-only line ends give other rows"
+    head -n 1 examples/production.csv > "$work/header.csv"
+    for grouped in "" --grouped; do
+      "$batch" "${table[@]}" $grouped "$work/header.csv" > "$work/header.out" 2> "$work/header.err"
+      [ $? = 1 ] || fail "a header without rows $grouped: status $?"
+      # Streamed, the results' header is out before the table ends.
+      [ "$(grep -c . "$work/header.out")" -le "$([ -n "$grouped" ] && echo 1 || echo 0)" ] ||
+        fail "a header without rows $grouped: rows written"
+      [ "$(cat "$work/header.err")" = "declfit-batch: $work/header.csv:1: no row after the header" ] ||
+        fail "a header without rows $grouped: $(cat "$work/header.err")"
+    done
+    { cat examples/production.csv; echo 'Total,,"1,000,000",'; } > "$work/footer.csv"
+    "$batch" "${table[@]}" "$work/footer.csv" > "$work/footer.out" 2> "$work/footer.err"
+    [ $? = 1 ] || fail "a footer: status $?"
+    "$batch" "${table[@]}" --bad-rows skip "$work/footer.csv" > "$work/footer.out" 2> "$work/footer.err"
+    [ $? = "$status" ] || fail "a footer skipped: status $?"
+    cmp "$work/plain.out" "$work/footer.out" || fail "a footer skipped gives other rows"
+    lines=$(wc -l < "$work/footer.csv")
+    printf 'declfit-batch: %s\ndeclfit-batch: 1 row could not be read and was skipped\n' \
+      "$work/footer.csv:$lines: not a date in column \"date\": \"\" (row skipped)" > "$work/footer.expected"
+    cmp "$work/footer.expected" "$work/footer.err" || fail "a footer skipped: $(cat "$work/footer.err")"
+    # SCADA readings at 06:00 across 1970: the dates of the rows are the
+    # days the readings fall in.
+    { echo "well,date,oil"
+      for k in 0 1 2 3 4 5 6 7 8 9; do
+        echo "S,$(date -u -d "1969-12-28 +$k days" +%m/%d/%Y) 06:00,$((1000 - 50 * k))"
+      done; } > "$work/scada.csv"
+    "$batch" --well well --date date --date-format "%m/%d/%Y %H:%M" --volume oil --model exp \
+      "$work/scada.csv" > "$work/scada.out"
+    [ "$(sed -n 2p "$work/scada.out" | cut -d, -f1,3,5-7)" = "S,ok,10,1969-12-28,1970-01-06" ] ||
+      fail "SCADA: $(sed -n 2p "$work/scada.out")"
+    # Zone B of every month: no oil, the same days on.
+    awk 'NR == 1 { print; next } { print; match($0, /^[^,]*,[^,]*,/); n = split($0, f, ",")
+      print substr($0, 1, RLENGTH) "0," f[n] }' examples/production.csv > "$work/zones.csv"
+    "$batch" "${table[@]}" "$work/zones.csv" > "$work/zones.out"
+    [ $? = "$status" ] || fail "two zones: status $?"
+    # n_rows and n_duplicates change (the seventh and the last column from the
+    # end; the reason may hold commas): twice the rows, half of them added.
+    awk -F, 'NR == FNR { if (FNR > 1) { rows[FNR] = $(NF - 6); $(NF - 6) = ""; $NF = ""; line[FNR] = $0 }; next }
+      FNR > 1 { n = $(NF - 6); d = $NF; $(NF - 6) = ""; $NF = ""
+        if ($0 != line[FNR] || n != 2 * rows[FNR] || d != rows[FNR]) { print "row " FNR ": " n " " d; bad = 1 } }
+      END { exit bad }' "$work/plain.out" "$work/zones.out" || fail "two zones"
     ;;
   ranges)
     many_wells > "$work/many.csv"
@@ -232,8 +332,10 @@ case $check in
     "$batch" --seed 7 "${ranges[@]}" "${table[@]}" examples/production.csv > "$work/seed7.csv"
     "$batch" "${ranges[@]}" "${table[@]}" examples/production.csv > "$work/seed0.csv"
     cmp -s "$work/seed0.csv" "$work/seed7.csv" && fail "--seed 7 gives the ranges of --seed 0"
-    # P90 <= P50 <= P10 on every ranged row.
-    awk -F, 'NR > 1 && $35 != "" && !($35 <= $36 && $36 <= $37 && $38 <= $39 && $39 <= $40) { print; bad = 1 }
+    # P90 <= P50 <= P10 on every ranged row: the range columns are the last
+    # seven (a reason may hold commas).
+    awk -F, 'NR > 1 && $(NF - 6) != "" && !($(NF - 6) <= $(NF - 5) && $(NF - 5) <= $(NF - 4) &&
+                                             $(NF - 3) <= $(NF - 2) && $(NF - 2) <= $(NF - 1)) { print; bad = 1 }
       END { exit bad }' "$work/j1.csv" || fail "ranges out of order"
     ;;
   rollup)
@@ -309,6 +411,82 @@ case $check in
     [ "$(head -n 1 "$work/joined.csv")" = "$(head -n 1 "$work/whole.csv")" ] || fail "header"
     cmp <(tail -n +2 "$work/whole.csv" | sort) <(tail -n +2 "$work/joined.csv" | sort) ||
       fail "the joined shards are not the rows of the whole run"
+    # JSON Lines have no header: every object of every shard comes back,
+    # however the format is spelled.
+    "$batch" --format jsonl "${table[@]}" "$work/many.csv" > "$work/whole.jsonl"
+    for format in "--format jsonl" "--format=jsonl"; do
+      # shellcheck disable=SC2086  # the format's words are split on purpose
+      PATH=$(dirname "$batch"):$PATH examples/shard-fit.sh : 4 "$work/many.csv" "$work/joined.jsonl" \
+        $format "${table[@]}" 2> "$work/err"
+      status=$?
+      [ "$status" = 3 ] || fail "$format: status $status: $(cat "$work/err")"
+      cmp <(sort "$work/whole.jsonl") <(sort "$work/joined.jsonl") ||
+        fail "$format: the joined shards are not the objects of the whole run"
+    done
+    ;;
+  limits)
+    # 300 wells whose forecast rows come to about 130 MB: held until the
+    # end, they would not fit in 100 MB of address space.
+    awk -F, 'NR == 1 { print; next } { rows[NR] = $0 }
+      END { for (k = 1; k <= 50; k++) for (i = 2; i <= NR; i++) { r = rows[i]; sub(/^NS-/, "NS" k "-", r); print r } }' \
+      examples/production.csv > "$work/300.csv"
+    if ldd "$batch" 2> /dev/null | grep -q 'lib[at]san'; then
+      echo "a sanitized build reserves its shadow memory: the address-space limit is not checked"
+    else
+      (ulimit -v 100000 && "$batch" -j 1 "${table[@]}" --limit 5 --forecast-file /dev/null "$work/300.csv" \
+        > "$work/300.out" 2> "$work/err")
+      status=$?
+      [ "$status" = 3 ] || fail "forecast rows in 100 MB: status $status: $(head -c 300 "$work/err")"
+      [ "$(wc -l < "$work/300.out")" = 301 ] || fail "forecast rows in 100 MB: $(wc -l < "$work/300.out") lines"
+    fi
+    # They wait in a file of $TMPDIR: without one, the run stops before it
+    # writes anything.
+    rm -f "$work/f.csv" "$work/o.csv"
+    TMPDIR=$work/none "$batch" "${table[@]}" --limit 5 --forecast-file "$work/f.csv" -o "$work/o.csv" \
+      examples/production.csv 2> "$work/err"
+    [ $? = 1 ] || fail "no temporary folder: status $?"
+    [ "$(cat "$work/err")" = "declfit-batch: cannot keep the forecast rows: $work/none: cannot make a temporary file: No such file or directory" ] ||
+      fail "no temporary folder: $(cat "$work/err")"
+    [ -e "$work/f.csv" ] || [ -e "$work/o.csv" ] && fail "no temporary folder: files written"
+    "$batch" -j 1000000 "${table[@]}" examples/production.csv > "$work/j.out" 2> "$work/err"
+    [ $? = 3 ] || fail "-j 1000000: status $?"
+    [ "$(cat "$work/err")" = "declfit-batch: -j 1000000: at most 256 threads; running 256" ] ||
+      fail "-j 1000000: $(cat "$work/err")"
+    "$batch" "${table[@]}" examples/production.csv | cmp - "$work/j.out" || fail "-j 1000000: other rows"
+    # An output that is an input, named as given, by another spelling, by a
+    # hard link, or as the redirection of standard input or output.
+    cp examples/production.csv "$work/in.csv"
+    ln -f "$work/in.csv" "$work/link.csv"
+    cp "$work/in.csv" "$work/in.orig"
+    while IFS='|' read -r case_name args; do
+      eval "set -- $args"
+      "$@" > "$work/out" 2> "$work/err" < /dev/null
+      status=$?
+      [ "$status" = 1 ] || fail "$case_name: status $status"
+      grep -q "is the input .*: writing would destroy it; write to another file$" "$work/err" ||
+        fail "$case_name: $(cat "$work/err")"
+      cmp -s "$work/in.csv" "$work/in.orig" || fail "$case_name: the input was changed"
+    done <<CASES
+-o the input|"$batch" "\${table[@]}" "$work/in.csv" -o "$work/in.csv"
+-o another spelling, --grouped|"$batch" --grouped "\${table[@]}" "$work/in.csv" -o "$work/../$(basename "$work")/in.csv"
+-o a hard link|"$batch" "\${table[@]}" "$work/in.csv" -o "$work/link.csv"
+--forecast-file the input|"$batch" "\${table[@]}" --limit 5 "$work/in.csv" --forecast-file "$work/in.csv"
+-o the second input|"$batch" examples/hyperbolic.txt "$work/in.csv" -o "$work/in.csv"
+CASES
+    "$batch" "${table[@]}" - < "$work/in.csv" -o "$work/in.csv" > /dev/null 2> "$work/err"
+    [ $? = 1 ] && grep -q "is the input (standard input)" "$work/err" || fail "standard input: $(cat "$work/err")"
+    "$batch" "${table[@]}" "$work/in.csv" >> "$work/in.csv" 2> "$work/err"
+    [ $? = 1 ] && grep -q "^declfit-batch: standard output is the input" "$work/err" ||
+      fail "standard output: $(cat "$work/err")"
+    cmp -s "$work/in.csv" "$work/in.orig" || fail "the input was changed"
+    # The results and the forecast file in one file, existing or not.
+    rm -f "$work/both.csv"
+    for redirect in "-o $work/both.csv" "-o $work/./both.csv" "> $work/both.csv"; do
+      eval "\"\$batch\" \"\${table[@]}\" --limit 5 --forecast-file \"$work/both.csv\" examples/production.csv $redirect" \
+        2> "$work/err"
+      [ $? = 1 ] && grep -q "are one file: the results and the forecast file would write over each other$" "$work/err" ||
+        fail "$redirect: $(cat "$work/err")"
+    done
     ;;
   *)
     echo "unknown check $check"

@@ -18,7 +18,8 @@ ParsedCommandLine Parse(std::vector<const char*> args) {
 TEST(ParseBatchCommandLine, SetsWhatItIsGiven) {
   const ParsedCommandLine p = Parse({"--well", "id", "--date=day", "--date-format", "%m/%d/%Y",
                                      "--volume", "oil", "--on-hours", "hours", "--delimiter", "tab",
-                                     "--grouped", "--keep-nonpositive", "--all-points",
+                                     "--decimal-comma", "--duplicates", "error", "--bad-rows",
+                                     "skip", "--grouped", "--keep-nonpositive", "--all-points",
                                      "--time-unit", "months", "--min-points", "8", "--model",
                                      "har", "--b-max", "1.5", "--loss", "cauchy", "--loss-scale",
                                      "0.1", "--limit", "2.5", "--horizon", "30", "--dmin-effective",
@@ -35,6 +36,9 @@ TEST(ParseBatchCommandLine, SetsWhatItIsGiven) {
   EXPECT_EQ(o.layout.volume, "oil");
   EXPECT_EQ(o.layout.onHours, "hours");
   EXPECT_EQ(o.layout.delimiter, '\t');
+  EXPECT_TRUE(o.layout.decimalComma);
+  EXPECT_EQ(o.layout.duplicates, wells::Duplicates::kError);
+  EXPECT_TRUE(o.layout.skipBadRows);
   EXPECT_TRUE(o.grouped);
   EXPECT_TRUE(o.prepare.keepNonpositive);
   EXPECT_TRUE(o.prepare.allPoints);
@@ -66,6 +70,11 @@ TEST(ParseBatchCommandLine, DefaultsAndActions) {
   EXPECT_EQ(p.options.prepare.minPoints, 5);
   EXPECT_EQ(p.options.fit.bMax, 2.0);
   EXPECT_EQ(p.options.threads, 0);
+  const ParsedCommandLine table = Parse({"--well", "w", "--time", "t", "--rate", "q", "x.csv"});
+  ASSERT_EQ(table.action, ParsedCommandLine::Action::kRun) << table.error;
+  EXPECT_FALSE(table.options.layout.decimalComma);
+  EXPECT_EQ(table.options.layout.duplicates, wells::Duplicates::kSum);
+  EXPECT_FALSE(table.options.layout.skipBadRows);
   EXPECT_EQ(Parse({"--help", "--bogus"}).action, ParsedCommandLine::Action::kHelp);
   EXPECT_EQ(Parse({"-h"}).action, ParsedCommandLine::Action::kHelp);
   EXPECT_EQ(Parse({"--version"}).action, ParsedCommandLine::Action::kVersion);

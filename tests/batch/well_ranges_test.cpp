@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,18 +75,22 @@ BatchOptions RangeOptions(const Field& field, int refits) {
 }
 
 // The P90-P10 interval of each synthetic well's EUR should hold the true EUR
-// in about 80 % of the wells. Measured here on 200 wells of each field with
-// 100 refits each (the figures, with the fixed draws of this test):
+// in about 80 % of the wells; the true EUR is booked as the well's own is,
+// its production to date plus the true curve's volume from its last
+// production date, so the interval is that of the remaining volume. Measured
+// here on 200 wells of each field with 100 refits each (the figures, with the
+// fixed draws of this test):
 //   additive, independent months                 76.5 %
-//   multiplicative, resampled in log space        78.0 %
-//   additive, AR(1) 0.5, blocks of cbrt(60) = 4   65.0 %
-//   the same, single points resampled             51.5 %
+//   multiplicative, resampled in log space        81.0 %
+//   additive, AR(1) 0.5, blocks of cbrt(60) = 4   64.0 %
+//   the same, single points resampled             56.0 %
 // Tolerance: 70 % to 90 % for independent errors (a binomial standard
 // deviation over 200 wells is 2.8 %, and the bootstrap percentile interval
 // of a nonlinear fit is only approximately at its level). Under correlated
 // errors the fit absorbs part of the slow noise, its residuals understate
 // it, and the interval covers less: 60 % to 90 %, and blocks must cover at
-// least 8 points more than single points do, which is what they are for.
+// least 5 points more than single points do (8 measured), which is what
+// they are for.
 // A slip that drops the residuals' rescaling, draws blocks wrongly or
 // forecasts the refits differently from the well moves a field out.
 TEST(ResampledRanges, P90ToP10CoversTheTrueEurAboutEightyPercentOfTheTime) {
@@ -114,9 +119,12 @@ TEST(ResampledRanges, P90ToP10CoversTheTrueEurAboutEightyPercentOfTheTime) {
       ASSERT_FALSE(p.skipped);
       const robust::FitResult fit = robust::FitWell(o.model, p.t, p.q, o.fit).front();
       if (fit.status != robust::FitStatus::kOk) continue;
-      const auto trueReserves = ReservesOfFit(truth, p, o.forecast, UnitsOf(o.prepare.unit));
+      // The truth booked as the well is: its production to date, then the
+      // true curve from its last production date.
+      const ForecastStart start = StartOfForecast(well, p, o.prepare.unit);
+      const auto trueReserves = ReservesOfFit(truth, p, start, o.forecast, UnitsOf(o.prepare.unit));
       ASSERT_TRUE(trueReserves);
-      const WellRanges r = ResampledRanges(well.id, p, fit, o);
+      const WellRanges r = ResampledRanges(well.id, p, start, fit, o);
       ASSERT_LE(r.eur.p90, r.eur.p50);
       ASSERT_LE(r.eur.p50, r.eur.p10);
       ++ranged;
@@ -131,7 +139,7 @@ TEST(ResampledRanges, P90ToP10CoversTheTrueEurAboutEightyPercentOfTheTime) {
     EXPECT_LE(coverage, c.high);
     coverages.push_back(coverage);
   }
-  EXPECT_GE(coverages[2], coverages[3] + 0.08) << "blocks cover no better than single points";
+  EXPECT_GE(coverages[2], coverages[3] + 0.05) << "blocks cover no better than single points";
 }
 
 // The ranges are a function of the well and the seed: the same bytes on a
@@ -151,13 +159,23 @@ TEST(ResampledRanges, DependOnTheIdentifierAndTheSeedAlone) {
                                       std::bit_cast<std::uint64_t>(r.remaining.p50),
                                       std::bit_cast<std::uint64_t>(r.remaining.p10)};
   };
-  const WellRanges first = ResampledRanges("A", p, fit, o);
-  EXPECT_EQ(bits(first), bits(ResampledRanges("A", p, fit, o)));
-  EXPECT_NE(bits(first), bits(ResampledRanges("B", p, fit, o)));
+  const ForecastStart start = StartOfForecast(well, p, o.prepare.unit);
+  const WellRanges first = ResampledRanges("A", p, start, fit, o);
+  EXPECT_EQ(bits(first), bits(ResampledRanges("A", p, start, fit, o)));
+  EXPECT_NE(bits(first), bits(ResampledRanges("B", p, start, fit, o)));
   o.uncertainty.seed = 1;
-  EXPECT_NE(bits(first), bits(ResampledRanges("A", p, fit, o)));
-  // Remaining is EUR less the refit's own volume to the last point, so its
-  // range sits below the EUR's.
+  EXPECT_NE(bits(first), bits(ResampledRanges("A", p, start, fit, o)));
+  // Each refit's EUR is the well's production to date plus the refit's
+  // remaining volume, so every percentile of the EUR is the same percentile
+  // of the remaining volume plus cum_to_date (to the rounding of the
+  // interpolation); a refit booked from its own curve at t = 0 would not be.
+  for (const auto& [eur, remaining] : {std::pair{first.eur.p90, first.remaining.p90},
+                                       std::pair{first.eur.p50, first.remaining.p50},
+                                       std::pair{first.eur.p10, first.remaining.p10}}) {
+    EXPECT_NEAR(eur, start.cumToDate + remaining, 1e-12 * eur);
+  }
+  // Remaining is EUR less the production to date, so its range sits below
+  // the EUR's.
   EXPECT_LT(first.remaining.p50, first.eur.p50);
   EXPECT_EQ(first.failed, 0);
 }

@@ -1,44 +1,248 @@
+// The reserves of one well: the cumulative to date by hand, the forecast
+// from the last production date, eur = cum_to_date + remaining, notes that
+// do not depend on whether a forecast file is asked for, and the forecast
+// file's rows against the row.
 #include "declfit/batch/well_report.h"
-
-#include <algorithm>
-#include <cmath>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "declfit/batch/forecast_file.h"
 #include "declfit/wells/field_value.h"
 
 namespace declfit::batch {
 namespace {
 
-// The dates of a forecast file (its third column), in order.
-std::vector<std::string> ForecastDates(const std::string& rows) {
-  std::vector<std::string> dates;
-  std::istringstream lines(rows);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string field;
-    for (int i = 0; i < 3; ++i) std::getline(fields, field, ',');
-    dates.push_back(field);
+// The day number of a date.
+double Day(int year, int month, int day = 1) {
+  return static_cast<double>(wells::DaysSinceEpoch({year, month, day, true}));
+}
+
+// A dated monthly well: two ramp-up months, then an exponential decline of
+// 3 % a month from 1000 per day; volumes are rate x days of the month.
+wells::Well MonthlyWell(bool withVolumes, int months = 24) {
+  wells::Well w;
+  w.id = "W-1";
+  w.hasDates = true;
+  for (int k = 0; k < months; ++k) {
+    const int month = (k % 12) + 1, year = 2020 + k / 12;
+    const double rate = k == 0 ? 300.0 : k == 1 ? 700.0 : 1000.0 * std::exp(-0.03 * (k - 2));
+    w.time.push_back(Day(year, month));
+    w.rate.push_back(rate);
+    if (withVolumes) w.volume.push_back(rate * wells::DaysInMonth(year, month));
   }
-  return dates;
+  w.counts.rows = months;
+  return w;
+}
+
+// The fields of one CSV line (quotes honoured, doubled quotes undone).
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The one row of a report as column name -> text.
+std::map<std::string, std::string> RowOf(const WellReporter& reporter, const WellReport& report) {
+  const std::vector<std::string> names = Fields(Lines(reporter.Header()).at(0));
+  const std::vector<std::string> lines = Lines(report.rows);
+  EXPECT_EQ(1u, lines.size());
+  const std::vector<std::string> values = Fields(lines.at(0));
+  std::map<std::string, std::string> row;
+  for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) row[names[i]] = values[i];
+  return row;
+}
+
+double Number(const std::map<std::string, std::string>& row, const std::string& name) {
+  const std::string& text = row.at(name);
+  return text.empty() ? std::nan("") : std::stod(text);
+}
+
+BatchOptions Options(wells::TimeUnit unit = wells::TimeUnit::kYears) {
+  BatchOptions o;
+  o.model = robust::ModelChoice::kExponential;
+  o.prepare.unit = unit;
+  return o;
+}
+
+// By hand: the sum of the volumes; rate x days to the next point.
+TEST(CumulativeToDate, ByHand) {
+  const wells::Well volumes = MonthlyWell(true);
+  double sum = 0.0;
+  for (const double v : volumes.volume) sum += v;
+  EXPECT_NEAR(sum, CumulativeToDate(volumes, wells::TimeUnit::kYears), 1e-9 * sum);
+  // Before the peak too: the two ramp-up months are in it.
+  EXPECT_GT(sum, 300.0 * 31 + 700.0 * 29);
+
+  const wells::Well rates = MonthlyWell(false);
+  double byHand = 0.0;
+  for (std::size_t i = 0; i + 1 < rates.time.size(); ++i) {
+    byHand += rates.rate[i] * (rates.time[i + 1] - rates.time[i]);
+  }
+  // The last month's rate starts the forecast: every month but the last.
+  EXPECT_NEAR(sum - rates.rate.back() * 31, byHand, 1e-9 * sum);
+  EXPECT_NEAR(byHand, CumulativeToDate(rates, wells::TimeUnit::kYears), 1e-6);
+
+  // Times without dates are in the unit: months of 30.4375 days.
+  wells::Well plain;
+  plain.time = {0.0, 1.0, 2.5, 3.0};
+  plain.rate = {100.0, 80.0, 60.0, 50.0};
+  const double expected = (100.0 * 1.0 + 80.0 * 1.5 + 60.0 * 0.5) * 30.4375;
+  EXPECT_NEAR(expected, CumulativeToDate(plain, wells::TimeUnit::kMonths), 1e-9 * expected);
+  EXPECT_NEAR(expected / 30.4375, CumulativeToDate(plain, wells::TimeUnit::kDays), 1e-9 * expected);
+  // Rows of no production after the last: the rates stop at the last
+  // production date, where the forecast starts.
+  plain.time.insert(plain.time.end(), {4.0, 5.0});
+  plain.rate.insert(plain.rate.end(), {0.0, 0.0});
+  EXPECT_NEAR(expected, CumulativeToDate(plain, wells::TimeUnit::kMonths), 1e-9 * expected);
+  EXPECT_EQ(3.0, LastProductionTime(plain));
+}
+
+TEST(LastProductionTime, LastPositiveRate) {
+  wells::Well w;
+  w.time = {1.0, 2.0, 3.0, 4.0};
+  w.rate = {5.0, 4.0, 0.0, -1.0};
+  EXPECT_EQ(2.0, LastProductionTime(w));
+  w.rate = {0.0, 0.0, 0.0, 0.0};
+  EXPECT_EQ(4.0, LastProductionTime(w));
+}
+
+// Each case: a forecast end; the row must hold eur = cum_to_date + remaining
+// with remaining >= 0, the same row with and without a forecast file, and a
+// forecast file (when it has rows) from the last production date with the
+// cumulative carried on to the eur.
+TEST(WellReport, ReservesFromTheLastProductionDate) {
+  struct Case {
+    std::string name;
+    bool volumes;
+    std::optional<double> limit, horizon;
+    std::optional<double> dmin;  // nominal per year
+    std::string note;            // a text the reason must hold; empty: none
+    bool fileRows;
+    robust::ModelChoice model = robust::ModelChoice::kExponential;
+  };
+  const Case cases[] = {
+      {"limit, volumes", true, 50.0, {}, {}, "", true},
+      {"limit, rates", false, 50.0, {}, {}, "", true},
+      // A horizon shorter than the fitted span: counted from the last
+      // production date, never an eur below the cumulative.
+      {"short horizon", true, {}, 0.5, {}, "", true},
+      {"limit above the last rate", true, 800.0, {}, {}, "at or below the limit", true},
+      // A dmin above the initial decline: at dmin from the start.
+      {"dmin above the initial decline", true, 1.0, {}, 3.0, "", true},
+      // Past the calendar: the note, and no rows, file or not.
+      {"end after 9999", true, {}, 9000.0, {}, "after 9999-12-31", false},
+      {"limit after 9999", true, 1e-10, {}, {}, "after 9999-12-31", false,
+       robust::ModelChoice::kHarmonic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const wells::Well well = MonthlyWell(c.volumes);
+    BatchOptions options = Options();
+    options.model = c.model;
+    options.forecast.limit = c.limit;
+    options.forecast.horizon = c.horizon;
+    if (c.dmin) options.forecast.dmin = TerminalDecline{*c.dmin, false};
+    const WellReporter plain(options);
+    const WellReport without = plain.Report(well);
+    options.forecast.forecastFile = "forecast.csv";
+    const WellReporter withFile(options);
+    const WellReport with = withFile.Report(well);
+    EXPECT_EQ(without.rows, with.rows);
+    EXPECT_TRUE(without.forecastRows.empty());
+
+    const std::map<std::string, std::string> row = RowOf(plain, without);
+    ASSERT_EQ("ok", row.at("status")) << row.at("reason");
+    if (c.note.empty()) {
+      EXPECT_EQ("", row.at("reason"));
+    } else {
+      EXPECT_NE(std::string::npos, row.at("reason").find(c.note)) << row.at("reason");
+    }
+    const double cum = Number(row, "cum_to_date"), remaining = Number(row, "remaining"),
+                 eur = Number(row, "eur");
+    EXPECT_NEAR(CumulativeToDate(well, wells::TimeUnit::kYears), cum, 1e-6);
+    EXPECT_GE(remaining, 0.0);
+    EXPECT_EQ(cum + remaining, eur);
+
+    const std::vector<std::string> lines = Lines(with.forecastRows);
+    if (!c.fileRows) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_FALSE(lines.empty());
+    const std::vector<std::string> first = Fields(lines.front()), last = Fields(lines.back());
+    // well,model,date,t,rate,volume,cumulative
+    EXPECT_EQ("2021-12-01", first[2]);
+    EXPECT_EQ("0", first[5]);
+    EXPECT_EQ(cum, std::stod(first[6]));
+    EXPECT_NEAR(eur, std::stod(last[6]), 1e-9 * eur);
+    double sum = 0.0;
+    for (const std::string& line : lines) sum += std::stod(Fields(line)[5]);
+    EXPECT_NEAR(remaining, sum, 1e-9 * eur);
+    EXPECT_LE(last[2], "9999-12-31");
+  }
+}
+
+// The fault the start fixes: a horizon counted from the first fitted point
+// ended before the last production date, and remaining came out negative.
+TEST(WellReport, HorizonCountsFromTheLastProductionDate) {
+  const wells::Well well = MonthlyWell(true);
+  BatchOptions options = Options(wells::TimeUnit::kMonths);
+  options.forecast.horizon = 12.0;
+  const WellReporter reporter(options);
+  const std::map<std::string, std::string> row = RowOf(reporter, reporter.Report(well));
+  // The fit starts at the peak (2020-03-01); the last date is 2021-12-01,
+  // 21 months of 30.4375 days later give or take the calendar.
+  const double tStart = (Day(2021, 12) - Day(2020, 3)) / 30.4375;
+  const double q0 = Number(row, "q0"), a = Number(row, "a");
+  // The exponential's volume over [tStart, tStart + 12] in rate x days.
+  const double expected = q0 * a * (std::exp(-tStart / a) - std::exp(-(tStart + 12.0) / a)) * 30.4375;
+  EXPECT_NEAR(expected, Number(row, "remaining"), 1e-9 * expected);
+  EXPECT_GT(Number(row, "remaining"), 0.0);
 }
 
 // A well whose last date is the 31st: each later month of the forecast file
 // is its last day, February of a leap year included, never an invalid date.
-TEST(WellReporter, ForecastFileStepsToTheLastDayOfShorterMonths) {
+TEST(WellReport, ForecastFileStepsToTheLastDayOfShorterMonths) {
   wells::Well well;
   well.id = "W";
   well.hasDates = true;
   for (int k = 0; k < 8; ++k) {  // the last days of 2019-06 to 2020-01
     const int months = 5 + k;
     const int year = 2019 + months / 12, month = months % 12 + 1;
-    const wells::CalendarDate d{year, month, wells::DaysInMonth(year, month), true};
-    well.time.push_back(static_cast<double>(wells::DaysSinceEpoch(d)));
+    well.time.push_back(Day(year, month, wells::DaysInMonth(year, month)));
     well.rate.push_back(1000.0 * std::exp(-0.1 * k));
   }
+  well.counts.rows = 8;
   ASSERT_EQ(wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(well.time.back()))),
             "2020-01-31");
 
@@ -49,7 +253,8 @@ TEST(WellReporter, ForecastFileStepsToTheLastDayOfShorterMonths) {
   const WellReport report = WellReporter(options).Report(well);
   ASSERT_TRUE(report.allOk) << report.rows;
 
-  const std::vector<std::string> dates = ForecastDates(report.forecastRows);
+  std::vector<std::string> dates;
+  for (const std::string& line : Lines(report.forecastRows)) dates.push_back(Fields(line).at(2));
   for (const std::string& date : dates) {
     EXPECT_TRUE(wells::ParseDate(date, nullptr)) << "not a date: " << date;
   }

@@ -337,6 +337,141 @@ TEST(ArpsCurve, ReservesEndAtTheEarlierOfLimitAndHorizon) {
 }
 
 // Every error: its condition, and a message of one line.
+// D(t) = max(D_arps(t), dmin): a curve whose initial decline 1 / a is at or
+// below dmin is the exponential at dmin from t = 0, q0 exp(-dmin t), for
+// every b, the exponential included.
+TEST(ArpsCurve, TerminalDeclineFromTheStart) {
+  struct Case {
+    std::string name;
+    ArpsDecline arps;
+    double dmin;
+  };
+  const Case cases[] = {
+      {"hyperbolic, dmin = 1/a", {1000.0, 8.0, 0.5}, 0.125},
+      {"hyperbolic, dmin > 1/a", {1000.0, 8.0, 0.5}, 0.2},
+      {"exponential, dmin > 1/a", {1000.0, 8.0, 0.0}, 0.2},
+      {"harmonic, dmin > 1/a", {1000.0, 8.0, 1.0}, 0.3},
+      {"b = 2, dmin > 1/a", {1000.0, 8.0, 2.0}, 0.2},
+      {"a dmin overflows", {1000.0, 1e300, 0.5}, 1e300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ForecastCurve curve = MakeCurve(c.arps.q0, c.arps.a, c.arps.b, c.dmin);
+    ASSERT_TRUE(curve.switchPoint());
+    EXPECT_SAME_BITS(0.0, curve.switchPoint()->t);
+    EXPECT_SAME_BITS(c.arps.q0, curve.switchPoint()->q);
+    for (const double t : {0.0, 0.5, 3.0, 40.0}) {
+      SCOPED_TRACE(t);
+      const long double q = c.arps.q0 * std::exp(-static_cast<long double>(c.dmin) * t);
+      const long double np = c.arps.q0 * -std::expm1(-static_cast<long double>(c.dmin) * t) / c.dmin;
+      EXPECT_SAME_BITS(c.dmin, NominalDecline(curve, t));
+      EXPECT_LE(UlpsFrom(q, Rate(curve, t)), 8.0);
+      if (t > 0.0) {
+        EXPECT_LE(UlpsFrom(np, Cumulative(curve, t)), 8.0);
+      }
+    }
+    const Result<ReserveEstimate> reserves = Reserves(curve, {5.0, {}});
+    ASSERT_TRUE(reserves.ok());
+    const long double tLimit = std::log(c.arps.q0 / 5.0L) / c.dmin;
+    EXPECT_LE(UlpsFrom(tLimit, reserves.value().tEnd), 8.0);
+    EXPECT_LE(UlpsFrom((c.arps.q0 - 5.0L) / c.dmin, reserves.value().eur), 8.0);
+  }
+}
+
+// The volume of [t1, t2] computed directly, against quadrature of the rate
+// over that interval, on both sides of and across a switch; from 0 it is the
+// cumulative to the bit.
+TEST(ArpsCurve, VolumeOfAnInterval) {
+  for (const CurveCase& c : kCurveCases) {
+    SCOPED_TRACE(c.name);
+    const ForecastCurve curve = MakeCurve(c.q0, c.a, c.b, c.dmin);
+    const ReferenceCurve r = Reference(c);
+    const auto rate = [&r](long double s) { return r.Rate(s); };
+    const std::optional<SwitchPoint> s = curve.switchPoint();
+    const double tSwitch = s ? s->t : 50.0;
+    const std::array<std::array<double, 2>, 5> intervals{{
+        {0.0, 0.5 * tSwitch},
+        {0.25 * tSwitch, 0.75 * tSwitch},
+        {0.5 * tSwitch, 1.5 * tSwitch},
+        {1.5 * tSwitch, 1.5 * tSwitch + 1e-6},
+        {3.0 * tSwitch, 3.0 * tSwitch + 7.0},
+    }};
+    for (const auto& [t1, t2] : intervals) {
+      SCOPED_TRACE(std::to_string(t1) + " to " + std::to_string(t2));
+      long double expected;
+      if (s && t1 < s->t && t2 > s->t) {
+        expected = testing::Simpson(rate, t1, r.SwitchTime()) + testing::Simpson(rate, r.SwitchTime(), t2);
+      } else {
+        expected = testing::Simpson(rate, t1, t2);
+      }
+      EXPECT_LE(UlpsFrom(expected, Volume(curve, t1, t2)), 64.0);
+    }
+    EXPECT_SAME_BITS(Cumulative(curve, 0.7 * tSwitch), Volume(curve, 0.0, 0.7 * tSwitch));
+    EXPECT_SAME_BITS(0.0, Volume(curve, 2.0, 2.0));
+  }
+}
+
+// The reserves from a start: the horizon counts from it, the volume is that
+// of [tStart, tEnd], never negative, and a rate already at the limit ends
+// the forecast where it starts.
+TEST(ArpsCurve, RemainingReservesFromAStart) {
+  const ForecastCurve curve = MakeCurve(1000.0, 8.0, 0.5);
+  // q(t) = 1000 / (1 + t / 16)^2: q(16) = 250, the limit 5 at 16 (sqrt(200) - 1).
+  const double tLimit = TimeToRate(curve, 5.0);
+  struct Case {
+    std::string name;
+    double tStart;
+    ForecastEnd end;
+    double tEnd;
+    bool belowLimit;
+  };
+  const Case cases[] = {
+      {"limit", 16.0, {5.0, {}}, tLimit, false},
+      {"horizon from the start", 16.0, {{}, 10.0}, 26.0, false},
+      {"horizon first", 16.0, {5.0, 10.0}, 26.0, false},
+      {"limit first", 16.0, {5.0, 1e6}, tLimit, false},
+      {"limit above the rate at the start", 16.0, {300.0, {}}, 16.0, true},
+      {"limit above q0", 16.0, {2000.0, 10.0}, 16.0, true},
+      {"start after the limit", 2.0 * tLimit, {5.0, {}}, 2.0 * tLimit, true},
+      {"horizon 0", 16.0, {{}, 0.0}, 16.0, false},
+      {"start at 0", 0.0, {5.0, {}}, tLimit, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<RemainingEstimate> r = RemainingReserves(curve, c.tStart, c.end);
+    ASSERT_TRUE(r.ok()) << ErrorMessage(r.error());
+    EXPECT_SAME_BITS(c.tEnd, r.value().tEnd);
+    EXPECT_EQ(c.belowLimit, r.value().belowLimitAtStart);
+    EXPECT_SAME_BITS(Volume(curve, c.tStart, c.tEnd), r.value().volume);
+    EXPECT_GE(r.value().volume, 0.0);
+    EXPECT_NEAR(Cumulative(curve, c.tEnd) - Cumulative(curve, c.tStart), r.value().volume,
+                1e-13 * Cumulative(curve, c.tEnd));
+  }
+  struct ErrorCase {
+    std::string name;
+    ArpsDecline arps;
+    double tStart;
+    ForecastEnd end;
+    ForecastError expected;
+  };
+  const ErrorCase errors[] = {
+      {"negative start", {1000.0, 8.0, 0.5}, -1.0, {5.0, {}}, ForecastError::kInvalidStart},
+      {"NaN start", {1000.0, 8.0, 0.5}, kNaN, {5.0, {}}, ForecastError::kInvalidStart},
+      {"infinite start", {1000.0, 8.0, 0.5}, kInf, {5.0, {}}, ForecastError::kInvalidStart},
+      {"limit 0", {1000.0, 8.0, 0.5}, 1.0, {0.0, {}}, ForecastError::kInvalidLimit},
+      {"horizon NaN", {1000.0, 8.0, 0.5}, 1.0, {{}, kNaN}, ForecastError::kInvalidHorizon},
+      {"harmonic without end", {1000.0, 8.0, 1.0}, 1.0, {}, ForecastError::kInfiniteEur},
+      {"volume beyond the doubles", {1e308, 10.0, 0.0}, 0.0, {{}, 2.0}, ForecastError::kEurOverflow},
+  };
+  for (const ErrorCase& c : errors) {
+    SCOPED_TRACE(c.name);
+    const Result<RemainingEstimate> r = RemainingReserves(MakeCurve(c.arps.q0, c.arps.a, c.arps.b),
+                                                          c.tStart, c.end);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(c.expected, r.error()) << ErrorMessage(r.error());
+  }
+}
+
 TEST(ArpsCurve, Errors) {
   struct Case {
     std::string name;
@@ -362,14 +497,21 @@ TEST(ArpsCurve, Errors) {
       {"dmin < 0", {1000.0, 8.0, 0.5}, -0.01, {}, ForecastError::kInvalidDmin},
       {"dmin infinite", {1000.0, 8.0, 0.5}, kInf, {}, ForecastError::kInvalidDmin},
       {"dmin NaN", {1000.0, 8.0, 0.5}, kNaN, {}, ForecastError::kInvalidDmin},
-      {"dmin = 1/a", {1000.0, 8.0, 0.5}, 0.125, {}, ForecastError::kDminNotBelowInitialDecline},
-      {"dmin > 1/a", {1000.0, 8.0, 0.5}, 0.2, {}, ForecastError::kDminNotBelowInitialDecline},
-      {"dmin > 1/a, exponential", {1000.0, 8.0, 0.0}, 0.2, {},
-       ForecastError::kDminNotBelowInitialDecline},
+      // The decline never falls below dmin: a curve that starts at or below
+      // it declines at dmin from t = 0 (TerminalDeclineFromTheStart).
+      {"dmin = 1/a", {1000.0, 8.0, 0.5}, 0.125, {}, std::nullopt},
+      {"dmin > 1/a", {1000.0, 8.0, 0.5}, 0.2, {}, std::nullopt},
+      {"dmin > 1/a, exponential", {1000.0, 8.0, 0.0}, 0.2, {}, std::nullopt},
+      {"dmin > 1/a, b = 2", {1000.0, 8.0, 2.0}, 0.2, {}, std::nullopt},
+      // A switch beyond the doubles is an error, never the curve without its
+      // dmin (whose EUR would be infinite for b >= 1).
+      {"dmin 1e-320, b = 2", {1000.0, 8.0, 2.0}, 1e-320, {}, ForecastError::kSwitchBeyondRange},
+      {"dmin 1e-300, b = 1e-10", {1000.0, 8.0, 1e-10}, 1e-300, {},
+       ForecastError::kSwitchBeyondRange},
       // 1 / 3 rounds below one third, so 3 * (1/3) rounds to 1: only the
       // exact product shows that the switch comes after t = 0.
       {"a dmin one ulp below 1", {1000.0, 3.0, 0.5}, 1.0 / 3.0, {}, std::nullopt},
-      {"a dmin overflows", {1000.0, 1e300, 0.5}, 1e300, {}, ForecastError::kDminNotBelowInitialDecline},
+      {"a dmin overflows", {1000.0, 1e300, 0.5}, 1e300, {}, std::nullopt},
       {"limit 0", {1000.0, 8.0, 0.5}, {}, {0.0, {}}, ForecastError::kInvalidLimit},
       {"limit < 0", {1000.0, 8.0, 0.5}, {}, {-5.0, {}}, ForecastError::kInvalidLimit},
       {"limit infinite", {1000.0, 8.0, 0.5}, {}, {kInf, {}}, ForecastError::kInvalidLimit},

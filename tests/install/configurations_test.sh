@@ -41,7 +41,7 @@ case $check in
     cmp "$work/declfit.out" "$work/consumer.out" || fail "the consumer's fit differs from declfit's"
     table=$source_dir/examples/production.csv
     "$work/build/field_consumer" "$table" > "$work/field.out" || fail "the field consumer failed"
-    "$work/build/declfit/batch/declfit-batch" --well well --date date --volume oil_bbl \
+    "$work/build/declfit/declfit-batch" --well well --date date --volume oil_bbl \
       --on-days days_on "$table" > "$work/batch.csv"
     [ "$(sed -n 2p "$work/batch.csv")" = "$(cat "$work/field.out")" ] || fail "the field consumer's row differs"
     ;;

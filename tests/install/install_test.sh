@@ -51,6 +51,7 @@ declfit/app/white_space.h
 declfit/batch/batch_options.h
 declfit/batch/batch_run.h
 declfit/batch/fitted_reserves.h
+declfit/batch/forecast_file.h
 declfit/batch/forecast_options.h
 declfit/batch/forecast_rollup.h
 declfit/batch/forecast_run.h

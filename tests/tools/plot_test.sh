@@ -5,8 +5,8 @@
 # wells give an SVG with the points and the fitted curve and declfit's
 # coefficients in the title, and a PNG; a failed fit gives the points alone,
 # the reason on standard error and declfit's status; a file without points
-# gives no picture and declfit's status; wrong usage gives 2. Skips (77)
-# without gnuplot.
+# gives no picture and declfit's status; wrong usage gives 2; hostile
+# folder and file names run nothing. Skips (77) without gnuplot.
 set -u
 declfit=$1
 plot=$2
@@ -85,6 +85,24 @@ for row in "file not found|$work/no-such-file.txt|1|not found" \
     || fail "standard error lacks the reason: $(cat "$work/err")"
   [ -e "$work/none.svg" ] && fail "a picture was written"
 done
+
+# Names are only names: no folder or file name reaches gnuplot's command
+# language or is read as an option. A temporary folder whose name quotes
+# itself out of a gnuplot string, and pictures named like an option or a
+# pipe, give a picture and run nothing.
+case_name="hostile names"
+hostile_tmp="$work/t'; system('touch $work/marker1'); '"
+mkdir -p "$hostile_tmp" "$work/names"
+for out in "-x.svg" "|touch marker2;.svg" "'; system('touch marker3') #.svg"; do
+  (cd "$work/names" && TMPDIR=$hostile_tmp "$plot" 2 "$source_dir/examples/hyperbolic.txt" "./$out") 2> "$work/err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$out: status $status: $(cat "$work/err")"
+  [ -s "$work/names/$out" ] || fail "$out: no picture"
+done
+(cd "$work/names" && TMPDIR=$hostile_tmp "$plot" 2 "$source_dir/examples/hyperbolic.txt" -y.svg) 2> "$work/err" ||
+  fail "-y.svg: status $?: $(cat "$work/err")"
+[ -s "$work/names/-y.svg" ] || fail "-y.svg: no picture"
+for marker in "$work"/marker* "$work"/names/marker*; do [ -e "$marker" ] && fail "a command ran: $marker"; done
 
 # Wrong usage: status 2, no picture.
 for row in "no arguments|" "two arguments|2 x.txt" "unknown picture format|2 $source_dir/examples/harmonic.txt $work/none.pdf"; do

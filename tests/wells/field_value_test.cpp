@@ -16,6 +16,7 @@ namespace declfit::wells {
 // For GoogleTest's messages.
 void PrintTo(const CalendarDate& date, std::ostream* out) {
   *out << FormatDate(date) << (date.hasDay ? "" : " (month)");
+  if (date.hasTime) *out << " at " << date.seconds << " s";
 }
 
 namespace {
@@ -27,6 +28,7 @@ struct NumberCase {
   std::string text;
   bool quoted;
   std::optional<double> expected;
+  bool decimalComma = false;
 };
 
 const NumberCase kNumberCases[] = {
@@ -36,7 +38,8 @@ const NumberCase kNumberCases[] = {
     {"fraction and exponent", "-1.5e3", false, -1500.0},
     {"exponent without digits", "1e", false, 1.0},
     {"negative zero", "-0", false, -0.0},
-    {"overflow", "1e999", false, std::numeric_limits<double>::infinity()},
+    {"largest double", "1.7976931348623157e308", false, 0x1.fffffffffffffp1023},
+    {"underflow to the smallest subnormal", "5e-324", false, 0x1p-1074},
     {"quoted, no comma", "7.25", true, 7.25},
     // Missing values.
     {"empty", "", false, std::nullopt},
@@ -50,6 +53,11 @@ const NumberCase kNumberCases[] = {
     {"hexadecimal", "0x10", false, std::nullopt},
     {"NUL after the number", "1\0"s, false, std::nullopt},
     {"non-breaking space", "1\xA0", false, std::nullopt},
+    // Too large for a double: missing, never an infinity.
+    {"overflow", "1e999", false, std::nullopt},
+    {"negative overflow", "-1e400", false, std::nullopt},
+    {"just above the largest double", "1.7976931348623159e308", false, std::nullopt},
+    {"quoted overflow with groups", "1,000e400", true, std::nullopt},
     // Commas group the integer digits of a quoted field in threes.
     {"one group", "1,166", true, 1166.0},
     {"groups and a fraction", "12,345.5", true, 12345.5},
@@ -78,6 +86,23 @@ const NumberCase kNumberCases[] = {
     {"decimal comma", "3,5", true, std::nullopt},
     // Only in a quoted field.
     {"unquoted groups", "1,166", false, std::nullopt},
+    // A decimal comma; points or spaces group the integer digits, quoted or not.
+    {"decimal comma", "931,75", false, 931.75, true},
+    {"decimal comma, quoted", "931,75", true, 931.75, true},
+    {"thousands point", "1.198", false, 1198.0, true},
+    {"thousands points and a decimal comma", "-1.198.000,5", false, -1198000.5, true},
+    {"thousands spaces", "1 198 000,25", false, 1198000.25, true},
+    {"no integer digits", ",5", false, 0.5, true},
+    {"an exponent", "1,5e3", false, 1500.0, true},
+    {"plain integer", "42", false, 42.0, true},
+    {"decimal comma overflow", "1,5e400", false, std::nullopt, true},
+    {"a decimal point is refused", "1.5", false, std::nullopt, true},
+    {"short point group", "1.19", false, std::nullopt, true},
+    {"mixed separators", "1.198 765", false, std::nullopt, true},
+    {"a point after the comma", "1,5.3", false, std::nullopt, true},
+    {"two commas", "1,5,3", false, std::nullopt, true},
+    {"a comma group is no group", "1,166", true, 1.166, true},
+    {"a unit after the number", "12 bbl", false, std::nullopt, true},
 };
 
 // Each case holds for ParseTableNumber and for the reference that the fuzz
@@ -85,12 +110,13 @@ const NumberCase kNumberCases[] = {
 TEST(ParseTableNumber, Cases) {
   for (const NumberCase& c : kNumberCases) {
     SCOPED_TRACE(c.name);
-    const std::optional<double> value = ParseTableNumber({c.text, c.quoted});
+    const std::optional<double> value = ParseTableNumber({c.text, c.quoted}, c.decimalComma);
     ASSERT_EQ(value.has_value(), c.expected.has_value());
     if (value) {
       EXPECT_SAME_BITS(*c.expected, *value);
     }
-    const std::optional<double> reference = reference::TableNumber(c.text, c.quoted);
+    const std::optional<double> reference =
+        reference::TableNumber(c.text, c.quoted, c.decimalComma);
     ASSERT_EQ(reference.has_value(), c.expected.has_value()) << "the reference";
     if (reference) {
       EXPECT_SAME_BITS(*c.expected, *reference) << "the reference";
@@ -106,6 +132,11 @@ struct DateCase {
 
 constexpr CalendarDate Day(int year, int month, int day) { return {year, month, day, true}; }
 constexpr CalendarDate Month(int year, int month) { return {year, month, 1, false}; }
+constexpr CalendarDate At(CalendarDate day, int hour, int minute, int second) {
+  day.hasTime = true;
+  day.seconds = (hour * 60 + minute) * 60 + second;
+  return day;
+}
 
 TEST(ParseDate, AutomaticForms) {
   const DateCase cases[] = {
@@ -132,7 +163,19 @@ TEST(ParseDate, AutomaticForms) {
       {"two-digit year", "14-04-07", std::nullopt},
       {"slashes", "2014/04/07", std::nullopt},
       {"text after it", "2014-04-07x", std::nullopt},
-      {"time after it", "2014-04-07 00:00", std::nullopt},
+      // A time of day after a full date.
+      {"time after a space", "2014-04-07 06:00", At(Day(2014, 4, 7), 6, 0, 0)},
+      {"time with seconds after a T", "2014-04-07T23:59:59", At(Day(2014, 4, 7), 23, 59, 59)},
+      {"midnight", "2014-04-07T00:00:00", At(Day(2014, 4, 7), 0, 0, 0)},
+      {"hour 24", "2014-04-07 24:00", std::nullopt},
+      {"minute 60", "2014-04-07 06:60", std::nullopt},
+      {"second 60", "2014-04-07 06:00:60", std::nullopt},
+      {"one-digit hour", "2014-04-07 6:00", std::nullopt},
+      {"hour only", "2014-04-07 06", std::nullopt},
+      {"two spaces", "2014-04-07  06:00", std::nullopt},
+      {"time zone", "2014-04-07T06:00:00Z", std::nullopt},
+      {"time after a month", "2014-04 06:00", std::nullopt},
+      {"time of an invalid day", "2014-02-30 06:00", std::nullopt},
       {"signed year", "+014-04-07", std::nullopt},
       {"five digits", "20144", std::nullopt},
       {"empty", "", std::nullopt},
@@ -177,6 +220,14 @@ TEST(ParseDate, Formats) {
       {"percent sign", "%%%Y-%m", "%2014-04", Month(2014, 4)},
       {"literal matched exactly", "%Y-%m", "2014_04", std::nullopt},
       {"month 13", "%Y-%m", "2014-13", std::nullopt},
+      {"SCADA time of day", "%m/%d/%Y %H:%M", "03/01/2023 06:00", At(Day(2023, 3, 1), 6, 0, 0)},
+      {"one-digit hour", "%m/%d/%Y %H:%M", "3/1/2023 6:05", At(Day(2023, 3, 1), 6, 5, 0)},
+      {"seconds", "%d.%m.%Y %H:%M:%S", "01.03.2023 23:59:58", At(Day(2023, 3, 1), 23, 59, 58)},
+      {"hour alone", "%Y-%m-%d %H", "2023-03-01 7", At(Day(2023, 3, 1), 7, 0, 0)},
+      {"hour 24", "%m/%d/%Y %H:%M", "03/01/2023 24:00", std::nullopt},
+      {"minute 60", "%m/%d/%Y %H:%M", "03/01/2023 06:60", std::nullopt},
+      {"second 60", "%d.%m.%Y %H:%M:%S", "01.03.2023 23:59:60", std::nullopt},
+      {"time missing", "%m/%d/%Y %H:%M", "03/01/2023", std::nullopt},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,7 +251,11 @@ TEST(DateFormat, PatternErrors) {
       {"%y%Y-%m", "date format \"%y%Y-%m\": the year is given twice"},
       {"%Y-%m-%d-%d", "date format \"%Y-%m-%d-%d\": the day is given twice"},
       {"%Y-%q", "date format \"%Y-%q\": unknown directive %q"},
-      {"%H:%Y-%m", "date format \"%H:%Y-%m\": unknown directive %H"},
+      {"%H:%Y-%m", "date format \"%H:%Y-%m\": a time of day needs the day (%d)"},
+      {"%Y-%m-%d %M", "date format \"%Y-%m-%d %M\": minutes need the hour (%H)"},
+      {"%Y-%m-%d %H %S", "date format \"%Y-%m-%d %H %S\": seconds need the minutes (%M)"},
+      {"%Y-%m-%d %H %H", "date format \"%Y-%m-%d %H %H\": the hour is given twice"},
+      {"%Y-%m-%d %I", "date format \"%Y-%m-%d %I\": unknown directive %I"},
       {"%Y-%m%", "date format \"%Y-%m%\": a lone % at the end"},
   };
   for (const auto& c : cases) {
@@ -216,6 +271,15 @@ TEST(DateFormat, DayOrMonth) {
   EXPECT_TRUE(DateFormat::Parse("%Y-%m-%d", error)->HasDay());
   EXPECT_FALSE(DateFormat::Parse("%Y-%m", error)->HasDay());
   EXPECT_FALSE(DateFormat::Parse("%b %y", error)->HasDay());
+}
+
+// The time of day is the fraction of the day elapsed, before 1970 too.
+TEST(Calendar, DayNumber) {
+  EXPECT_EQ(DayNumber(At(Day(1970, 1, 2), 6, 0, 0)), 1.25);
+  EXPECT_EQ(DayNumber(At(Day(1969, 12, 31), 18, 0, 0)), -0.25);
+  EXPECT_EQ(DayNumber(At(Day(2023, 3, 1), 0, 0, 0)), 19417.0);
+  EXPECT_EQ(DayNumber(Day(2023, 3, 1)), 19417.0);
+  EXPECT_EQ(DayNumber(At(Day(2023, 3, 1), 23, 59, 59)), 19417.0 + 86399.0 / 86400.0);
 }
 
 TEST(Calendar, DaysInMonth) {

@@ -67,6 +67,7 @@ void ExpectWells(const std::vector<Well>& wells, const std::vector<ExpectedWell>
     EXPECT_EQ(wells[i].counts.rows, expected[i].counts.rows);
     EXPECT_EQ(wells[i].counts.missing, expected[i].counts.missing);
     EXPECT_EQ(wells[i].counts.shutIn, expected[i].counts.shutIn);
+    EXPECT_EQ(wells[i].counts.duplicates, expected[i].counts.duplicates);
   }
 }
 
@@ -92,8 +93,8 @@ TEST(TableCollector, Cases) {
        Layout("time", "rate"),
        "well,time,rate\nB,2,20\nA,1,10\nB,1,21\nA,0,11\n",
        {{"B", {{1, 21}, {2, 20}}, {2, 0, 0}}, {"A", {{0, 11}, {1, 10}}, {2, 0, 0}}}},
-      {"rows of equal time keep their order", Layout("time", "rate"),
-       "well,time,rate\nA,1,5\nA,1,6\nA,0,7\n", {{"A", {{0, 7}, {1, 5}, {1, 6}}, {3, 0, 0}}}},
+      {"rows of one time are summed and counted", Layout("time", "rate"),
+       "well,time,rate\nA,1,5\nA,1,6\nA,0,7\nA,1,0.5\n", {{"A", {{0, 7}, {1, 11.5}}, {4, 0, 0, 2}}}},
       {"missing and non-numeric rates are counted, not points", Layout("time", "rate"),
        "well,time,rate\nA,0,\nA,1,NR\nA,2,5\nA,3, 6 \n",
        {{"A", {{2, 5}, {3, 6}}, {4, 2, 0}}}},
@@ -121,6 +122,8 @@ TEST(TableCollector, Cases) {
        {{"A", {{0, 200}, {1, 50}}, {2, 0, 0}}}},
       {"blank lines and rows of empty fields are no rows", Layout("time", "rate"),
        "well,time,rate\n\nA,0,1\n,,\n  , ,\n", {{"A", {{0, 1}}, {1, 0, 0}}}},
+      {"CR-only line ends", Layout("time", "rate"), "well,time,rate\rA,0,3\rA,1,2\rB,0,1",
+       {{"A", {{0, 3}, {1, 2}}, {2, 0, 0}}, {"B", {{0, 1}}, {1, 0, 0}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,6 +142,12 @@ TEST(TableCollector, BadInputIsAnErrorNamingFileAndLine) {
     std::string error;
   };
   TableLayout onDays = Layout("date", "volume");
+  TableLayout refuseDuplicates = Layout("date", "rate");
+  refuseDuplicates.duplicates = Duplicates::kError;
+  TableLayout skipping = Layout("date", "rate");
+  skipping.skipBadRows = true;
+  TableLayout semicolons = Layout("date", "volume", "days");
+  semicolons.delimiter = ';';
   const Case cases[] = {
       {"missing column", Layout("date", "rate"), "well,day,rate\n",
        "t.csv:1: no column \"date\"; the header's columns are \"well\", \"day\", \"rate\""},
@@ -157,10 +166,59 @@ TEST(TableCollector, BadInputIsAnErrorNamingFileAndLine) {
        "t.csv:2: no well identifier in column \"well\""},
       {"unclosed quote", Layout("time", "rate"), "well,time,rate\n\"A,1,2\n",
        "t.csv: line 2: quoted field not closed"},
-      {"weekly volumes are neither daily nor monthly", onDays,
+      {"weekly volumes: no period", onDays,
        "well,date,volume\nA,2020-01-01,7\nA,2020-01-08,7\nA,2020-01-15,7\n",
-       "t.csv:2: well \"A\": its dates lie a median of 7 days apart, neither daily nor monthly; "
-       "give its days on production with --on-days or --on-hours"},
+       "t.csv:2: well \"A\": its dates lie a median of 7 days apart: no period of a day, month, "
+       "quarter, half-year or year; give its days on production with --on-days or --on-hours"},
+      {"volumes at 12-hour spacing: no period", onDays,
+       "well,date,volume\nA,2020-01-01 00:00,7\nA,2020-01-01T12:00,7\nA,2020-01-02 00:00,7\n",
+       "t.csv:2: well \"A\": its dates lie a median of 0.5 days apart: no period of a day, month, "
+       "quarter, half-year or year; give its days on production with --on-days or --on-hours"},
+      {"bimonthly volumes: no period", onDays,
+       "well,date,volume\nA,2020-01,7\nA,2020-03,7\nA,2020-05,7\n",
+       "t.csv:2: well \"A\": its dates lie a median of 60 days apart: no period of a day, month, "
+       "quarter, half-year or year; give its days on production with --on-days or --on-hours"},
+      {"quarterly volumes dated inside months", onDays,
+       "well,date,volume\nA,2020-02-15,7\nA,2020-05-15,7\nA,2020-08-15,7\n",
+       "t.csv:2: well \"A\": its volumes are of a quarter, but 2020-02-15 is neither the first nor "
+       "the last day of a month, so the days of its period are not known; give its days on "
+       "production with --on-days or --on-hours"},
+      {"monthly volumes with months left out: the spacing of a quarter, periods that overlap",
+       onDays, "well,date,volume\nA,2020-01,7\nA,2020-02,7\nA,2020-05,7\nA,2020-08,7\nA,2020-11,7\n",
+       "t.csv:2: well \"A\": its volumes are of a quarter (the median spacing of its dates), but "
+       "those of 2020-01-01 and 2020-02-01 would overlap; give its days on production with "
+       "--on-days or --on-hours"},
+      {"daily volumes with two readings half a day apart", onDays,
+       "well,date,volume\nA,2020-01-01 00:00,7\nA,2020-01-02 00:00,7\nA,2020-01-02 12:00,7\n"
+       "A,2020-01-03 12:00,7\nA,2020-01-04 12:00,7\n",
+       "t.csv:2: well \"A\": its volumes are of a day (the median spacing of its dates), but "
+       "those of 2020-01-02 and 2020-01-02 12:00 would overlap; give its days on production with "
+       "--on-days or --on-hours"},
+      {"rows of one date refused when asked", refuseDuplicates,
+       "well,date,rate\nA,2020-01,7\nA,2020-02,7\nA,2020-02-01,7\n",
+       "t.csv:2: well \"A\": 2 rows for 2020-02-01 (zones or completions reported apart?); "
+       "--duplicates sum adds them"},
+      {"a header and no row", Layout("time", "rate"), "well,time,rate\n\n,,\n",
+       "t.csv:1: no row after the header"},
+      {"a header and no row, CR-only line ends", Layout("time", "rate"), "well,time,rate\r\r",
+       "t.csv:1: no row after the header"},
+      {"no row could be read", skipping, "well,date,rate\nTotal,,9\n", "t.csv: no row could be read"},
+      {"decimal commas, every value missing", Layout("date", "volume"),
+       "well,date,volume\nA,2020-01,\"931,75\"\nA,2020-02,NR\n",
+       "t.csv:2: \"931,75\" in column \"volume\" looks like a number with a decimal comma, and no "
+       "value of the column is a number; give --decimal-comma"},
+      {"decimal commas and thousands points", semicolons,
+       "well;date;volume;days\nA;2020-01;931,75;31\nA;2020-02;1.198;29\nA;2020-03;1;31\n",
+       "t.csv:2: \"931,75\" in column \"volume\" looks like a number with a decimal comma, and "
+       "t.csv:3: \"1.198\" like one with a thousands point; give --decimal-comma"},
+      {"thousands commas are not decimal commas", semicolons,
+       "well;date;volume;days\nA;2020-01;1,166;31\nA;2020-02;1.198;29\nA;2020-03;1,5;31\n",
+       "t.csv:4: \"1,5\" in column \"volume\" looks like a number with a decimal comma, and "
+       "t.csv:3: \"1.198\" like one with a thousands point; give --decimal-comma"},
+      {"decimal commas in the on-time", semicolons,
+       "well;date;volume;days\nA;2020-01;9;30,5\nA;2020-02;1;\n",
+       "t.csv:2: \"30,5\" in column \"days\" looks like a number with a decimal comma, and no "
+       "value of the column is a number; give --decimal-comma"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,6 +226,116 @@ TEST(TableCollector, BadInputIsAnErrorNamingFileAndLine) {
     ReadWhole(c.text, c.layout, error);
     EXPECT_EQ(error, c.error);
   }
+}
+
+// Values that are not finite, read or computed, are missing and counted:
+// never a point, so never the peak.
+TEST(TableCollector, NonFiniteValuesAreMissing) {
+  struct Case {
+    const char* name;
+    TableLayout layout;
+    std::string text;
+    std::vector<ExpectedWell> wells;
+  };
+  const Case cases[] = {
+      {"a rate too large for a double", Layout("time", "rate"),
+       "well,time,rate\nA,0,1e400\nA,1,5\nA,2,-1e999\n", {{"A", {{1, 5}}, {3, 2, 0}}}},
+      {"a volume whose rate overflows with hours on", Layout("time", "volume", "hours"),
+       "well,time,volume,hours\nA,0,1e308,24\nA,1,48,24\n", {{"A", {{1, 48}}, {2, 1, 0}}}},
+      {"a volume whose rate overflows with tiny days on", Layout("time", "volume", "days"),
+       "well,time,volume,days\nA,0,10,1e-320\nA,1,3,1\n", {{"A", {{1, 3}}, {2, 1, 0}}}},
+      {"an infinite on-time is missing: a shut-in", Layout("time", "volume", "days"),
+       "well,time,volume,days\nA,0,10,1e400\nA,1,3,1\n", {{"A", {{1, 3}}, {2, 0, 1}}}},
+      {"rates of one time whose sum overflows", Layout("time", "rate"),
+       "well,time,rate\nA,0,1.5e308\nA,0,1.5e308\nA,1,2\n", {{"A", {{1, 2}}, {3, 1, 0, 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    const std::vector<Well> wells = ReadWhole(c.text, c.layout, err);
+    EXPECT_EQ(err, "");
+    ExpectWells(wells, c.wells);
+  }
+}
+
+// Small exports of the kinds engineers have. Rates per day: volumes divided
+// by the calendar days of their period, told by the spacing of the dates.
+TEST(TableCollector, Exports) {
+  struct Case {
+    const char* name;
+    TableLayout layout;
+    std::string text;
+    std::vector<ExpectedWell> wells;
+  };
+  std::string error;
+  TableLayout regulator = Layout("date", "volume", "days");
+  regulator.skipBadRows = true;
+  TableLayout scada = Layout("date", "volume");
+  scada.dateFormat = DateFormat::Parse("%m/%d/%Y %H:%M", error);
+  TableLayout european = Layout("date", "volume");
+  european.delimiter = ';';
+  european.decimalComma = true;
+  const TableLayout volumes = Layout("date", "volume");
+  const Case cases[] = {
+      {"regulator monthly: two zones summed (the largest days on), a footer skipped", regulator,
+       "well,zone,date,volume,days\r\nW1,A,2020-01,310,31\r\nW1,B,2020-01,155,20\r\n"
+       "W1,A,2020-02,290,29\r\nW1,B,2020-02,0,0\r\nW2,A,2020-01,62,31\r\nTotal,,,817,\r\n",
+       {{"W1", {{kJan2020, 15}, {kFeb2020, 10}}, {4, 0, 0, 2}}, {"W2", {{kJan2020, 2}}, {1, 0, 0}}}},
+      {"SCADA daily volumes with a time of day", scada,
+       "well,date,volume\nS,03/01/2023 06:00,100\nS,03/02/2023 06:00,90\nS,03/04/2023 06:00,80\n",
+       {{"S", {{19417.25, 100}, {19418.25, 90}, {19420.25, 80}}, {3, 0, 0}}}},
+      {"SCADA daily volumes at a clock change", scada,
+       "well,date,volume\nS,03/11/2023 06:00,24\nS,03/12/2023 05:00,23\nS,03/13/2023 05:00,24\n",
+       {{"S", {{19427.25, 24}, {19428 + 5 / 24.0, 23}, {19429 + 5 / 24.0, 24}}, {3, 0, 0}}}},
+      {"quarterly volumes dated by the quarter's month", volumes,
+       "well,date,volume\nQ,2020-01,9100\nQ,2020-04,9100\nQ,2020-07,9200\nQ,2020-10,4600\n",
+       {{"Q", {{kJan2020, 100}, {18353, 100}, {18444, 100}, {18536, 50}}, {4, 0, 0}}}},
+      {"quarterly volumes dated by the quarter's last day", volumes,
+       "well,date,volume\nQ,2020-03-31,9100\nQ,2020-06-30,9100\nQ,2020-09-30,9200\n",
+       {{"Q", {{18352, 100}, {18443, 100}, {18535, 100}}, {3, 0, 0}}}},
+      {"quarterly volumes dated by the quarter's first day, a quarter missing", volumes,
+       "well,date,volume\nQ,2020-01-01,9100\nQ,2020-04-01,9100\nQ,2020-10-01,9200\n"
+       "Q,2021-01-01,9000\n",
+       {{"Q", {{kJan2020, 100}, {18353, 100}, {18536, 100}, {18628, 100}}, {4, 0, 0}}}},
+      {"half-yearly volumes", volumes,
+       "well,date,volume\nH,2020-06-30,18200\nH,2020-12-31,18400\nH,2021-06-30,1810\n",
+       {{"H", {{18443, 100}, {18627, 100}, {18808, 10}}, {3, 0, 0}}}},
+      {"annual volumes", volumes, "well,date,volume\nY,2019-01,36500\nY,2020-01,36600\nY,2021-01,3650\n",
+       {{"Y", {{17897, 100}, {18262, 100}, {18628, 10}}, {3, 0, 0}}}},
+      {"European: semicolons, decimal commas, thousands points and spaces", european,
+       "well;date;volume\nE;2020-01;3.100,0\nE;2020-02;2 900\nE;2020-03;1.550,5\n",
+       {{"E", {{kJan2020, 100}, {kFeb2020, 100}, {kMar2020, 50.016129032258064}}, {3, 0, 0}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    const std::vector<Well> wells = ReadWhole(c.text, c.layout, err);
+    EXPECT_EQ(err, "");
+    ExpectWells(wells, c.wells);
+  }
+}
+
+// The rows that cannot be read, skipped: counted, the first few kept with
+// their file and line.
+TEST(TableCollector, SkipsBadRowsWhenAsked) {
+  TableLayout layout = Layout("date", "rate");
+  layout.skipBadRows = true;
+  std::string text = "well,date,rate\nA,2020-01,5\nA,2020-02\n,2020-03,1\n";
+  for (int i = 0; i < 6; ++i) text += "Total,,9\n";
+  TableCollector collector(layout);
+  MemoryFile f(text);
+  std::string error;
+  ASSERT_TRUE(collector.Read(f.file, "t.csv", error)) << error;
+  std::vector<Well> wells;
+  ASSERT_TRUE(collector.Finish(wells, error));
+  ExpectWells(wells, {{"A", {{kJan2020, 5}}, {1, 0, 0}}});
+  EXPECT_EQ(collector.badRows().count, 8);
+  EXPECT_EQ(collector.badRows().first,
+            (std::vector<std::string>{"t.csv:3: 2 fields, but the header has 3",
+                                      "t.csv:4: no well identifier in column \"well\"",
+                                      "t.csv:5: not a date in column \"date\": \"\"",
+                                      "t.csv:6: not a date in column \"date\": \"\"",
+                                      "t.csv:7: not a date in column \"date\": \"\""}));
 }
 
 TEST(GroupedTableWells, StreamsWellsAcrossTablesAndRefusesAWellThatComesBack) {

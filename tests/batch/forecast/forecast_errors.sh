@@ -61,6 +61,8 @@ done <<'ROWS'
 1|declfit-forecast: --limit needs a positive number, not '0'|--model exp --q0 1000 --a 8 --limit 0
 1|declfit-forecast: --horizon needs a non-negative number, not '-1'|--model exp --q0 1000 --a 8 --horizon -1
 1|declfit-forecast: --step needs a positive number, not '0'|--model exp --q0 1000 --a 8 --horizon 10 --step 0
+1|declfit-forecast: --step needs a positive number or a fraction N/D of two, not '1/0'|--model exp --q0 1000 --a 8 --horizon 10 --step 1/0
+1|declfit-forecast: --step needs a positive number or a fraction N/D of two, not '1/x'|--model exp --q0 1000 --a 8 --horizon 10 --step 1/x
 1|declfit-forecast: --dmin needs a positive number, not '-0.1'|--model exp --q0 1000 --a 8 --dmin -0.1
 1|declfit-forecast: --dmin-effective needs a fraction below 1, not '1'|--model exp --q0 1000 --a 8 --time-unit years --dmin-effective 1
 1|declfit-forecast: --dmin-effective is per year: it needs --time-unit U|--model hyp --b 0.5 --q0 1000 --a 8 --dmin-effective 0.1 --limit 5
@@ -74,11 +76,15 @@ done <<'ROWS'
 1|declfit-forecast: q0 must be positive and finite|--model exp --q0 -1 --a 8 --limit 5
 1|declfit-forecast: a must be positive and finite|--model exp --q0 1000 --a 0 --limit 5
 1|declfit-forecast: b must be finite and not negative|--model hyp --q0 1000 --a 8 --b -0.5 --limit 5
-1|declfit-forecast: dmin must be below the initial decline 1/a: the switch to dmin would come at or before t = 0|--model hyp --q0 1000 --a 8 --b 0.5 --dmin 0.125 --limit 5
+1|declfit-forecast: dmin is so small that the switch to it is beyond the range of a double|--model hyp --q0 1000 --a 8 --b 2 --dmin 1e-320 --summary
+1|declfit-forecast: dmin is so small that the switch to it is beyond the range of a double|--model hyp --q0 1000 --a 8 --b 2 --dmin 1e-320 --horizon 10
 1|declfit-forecast: the limit rate is above q0|--model exp --q0 1000 --a 8 --limit 1000.5
 1|declfit-forecast: the EUR is infinite: b >= 1 with no limit, horizon or dmin|--model har --q0 1000 --a 8 --summary
 1|declfit-forecast: the EUR is infinite: b >= 1 with no limit, horizon or dmin|--model hyp --b 1.5 --q0 1000 --a 8 --summary
-1|declfit-forecast: the EUR is beyond the range of a double|--model exp --q0 1e300 --a 1e300 --summary
+1|declfit-forecast: a volume of the forecast is beyond the range of a double|--model exp --q0 1e300 --a 1e300 --summary
+1|declfit-forecast: a volume of the forecast is beyond the range of a double|--model exp --q0 1e308 --a 10 --horizon 2
+1|declfit-forecast: a volume of the forecast is beyond the range of a double|--model exp --q0 1e308 --a 10 --horizon 2 --summary
+1|declfit-forecast: a volume of the forecast is beyond the range of a double|--model exp --q0 1e306 --a 1 --horizon 2 --time-unit years
 1|declfit-forecast: the forecast table has no end: give a horizon or a limit rate that is reached|--model exp --q0 1000 --a 8
 1|declfit-forecast: the forecast table would have more than 1000000 rows: the step is too small for its end|--model exp --q0 1000 --a 8 --horizon 1e6 --step 0.5
 1|declfit-forecast: write error on /dev/full|--model exp --q0 1000 --a 8 --limit 5 -o /dev/full
@@ -92,6 +98,8 @@ done <<'ROWS'
 1|declfit-forecast: @W@/short.csv: line 2: 4 fields, the header has 7|--from @W@/short.csv --limit 5
 1|declfit-forecast: @W@/best.csv: line 2: the model is not exponential, hyperbolic or harmonic|--from @W@/best.csv --limit 5
 1|declfit-forecast: @W@/weeks.csv: line 2: the time_unit is not years, months or days|--from @W@/weeks.csv --limit 5
+1|declfit-forecast: @W@/two.csv is the input @W@/two.csv: writing would destroy it; write to another file|--from @W@/two.csv --limit 20 -o @W@/two.csv
+1|declfit-forecast: @W@/./two.csv is the input @W@/two.csv: writing would destroy it; write to another file|--from @W@/two.csv --limit 20 --summary -o @W@/./two.csv
 3|declfit-forecast: @W@/two.csv: line 3: well low: the limit rate is above q0|--from @W@/two.csv --limit 20 --summary
 3|declfit-forecast: @W@/two.csv: line 3: well low: the limit rate is above q0|--from @W@/two.csv --limit 20
 ROWS

@@ -3,7 +3,9 @@
 #
 # The round trip: declfit-batch fits the example wells once (every model);
 # declfit-forecast --from its CSV then forecasts every ok row under several
-# limits. Its limit times and EURs are declfit-batch's own to the byte; each
+# limits. Its limit times and EURs are declfit-batch's t_limit and curve_eur
+# (the curve's volume from t = 0, with the limit alone both programs end at
+# the same time) to the byte; each
 # row is what declfit-forecast prints for that curve given by its
 # coefficients and time unit; rows that are not ok are passed over; the EUR
 # falls as the limit rises; and the rows' time unit wins over --time-unit.
@@ -16,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-"$batch" "$source_dir"/examples/*.txt --model all --limit 5 --horizon 40 --quiet -o "$work/fits.csv" ||
+"$batch" "$source_dir"/examples/*.txt --model all --limit 5 --quiet -o "$work/fits.csv" ||
   fail "declfit-batch: status $?"
 # A row that is not ok is passed over.
 awk -F, -v OFS=, '{ print } NR == 2 { $1 = "not-fitted"; $3 = "failed"; print }' \
@@ -31,9 +33,14 @@ column() {
 }
 
 # 1. The limit times and EURs of declfit-batch, to the byte.
-"$forecast" --from "$work/with-failed.csv" --limit 5 --horizon 40 --summary > "$work/summary.csv" ||
+"$forecast" --from "$work/with-failed.csv" --limit 5 --summary > "$work/summary.csv" ||
   fail "--from: status $?"
-diff <(column "$work/fits.csv" well model t_limit eur) <(column "$work/summary.csv" well model t_limit eur) ||
+# A curve already below the limit at its last production date ends there in
+# declfit-batch, not at its limit time: those rows are left out.
+grep -v "at or below the limit" "$work/fits.csv" | column /dev/stdin well model t_limit curve_eur |
+  sed 1s/curve_eur/eur/ > "$work/batch-eur.csv"
+[ "$(wc -l < "$work/batch-eur.csv")" -ge 6 ] || fail "too few rows to compare"
+diff "$work/batch-eur.csv" <(column "$work/summary.csv" well model t_limit eur | grep -F -f <(cut -d, -f1,2 "$work/batch-eur.csv")) ||
   fail "the limit times and EURs differ from declfit-batch's (< batch, > forecast)"
 grep -q not-fitted "$work/summary.csv" && fail "a row that is not ok was forecast"
 [ "$(wc -l < "$work/summary.csv")" -eq 10 ] || fail "not one summary row per fitted curve"

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# forecast_golden.sh DECLFIT_FORECAST [--update]
+# forecast_golden.sh DECLFIT_FORECAST MATH_PATH [--update]
 #
 # The golden outputs of declfit-forecast: for each golden/NAME.args (the
 # arguments, one per line) the program prints golden/NAME.csv byte for byte,
-# with status 0 and nothing on standard error. --update rewrites the .csv
-# files from the current program, so that a change shows up as a diff.
+# with status 0 and nothing on standard error. Where the C library's plain
+# exp and pow give other last digits, golden/NAME.plain.csv holds the plain
+# path's bytes, compared when MATH_PATH (the probe tests/cli/math_path) says
+# "plain". --update rewrites the files of the path this machine takes, so
+# that a change shows up as a diff.
 #
 # The reference rows (q0 = 1000 per month, a = 8 months, limit 5 per month)
 # are checked against independent values besides: t_limit, EUR and Np(37) of
 # the exponential, hyperbolic (b = 0.5) and harmonic curves, to 1e-14.
 set -u
 forecast=$1
-mode=${2:-}
+math_path=$("$2")
+mode=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,11 +26,13 @@ for args_file in "$here"/golden/*.args; do
   mapfile -t args < "$args_file"
   "$forecast" "${args[@]}" > "$work/out" 2> "$work/err"
   status=$?
+  golden=$here/golden/$name.csv
+  [ "$math_path" = plain ] && [ -f "$here/golden/$name.plain.csv" ] && golden=$here/golden/$name.plain.csv
   if [ "$mode" = --update ]; then
-    cp "$work/out" "$here/golden/$name.csv"
-  elif ! cmp -s "$work/out" "$here/golden/$name.csv"; then
-    echo "FAIL [$name]: the output differs (< expected, > actual):"
-    diff "$here/golden/$name.csv" "$work/out" | head -20
+    cp "$work/out" "$golden"
+  elif ! cmp -s "$work/out" "$golden"; then
+    echo "FAIL [$name]: the output differs from $(basename "$golden") (< expected, > actual):"
+    diff "$golden" "$work/out" | head -20
     failed=1
   fi
   [ "$status" -eq 0 ] || { echo "FAIL [$name]: status $status"; failed=1; }

@@ -6,8 +6,13 @@
 # and EUR in its title; --model all gives one file per model; hostile well
 # identifiers give safe file names that run nothing, and their titles are
 # escaped. Without gnuplot the run stops before any fit (status 1); a
-# gnuplot that fails gives a note per well and leaves no file. The parts
-# that need a real gnuplot skip (77) without it.
+# gnuplot that fails gives a note per well and leaves no file. Without a
+# forecast the plot shows the fit alone; dated wells get dates on the time
+# axis and their points before the peak in a series of their own. A folder
+# name is only ever a name (nothing runs, no ~ is expanded); one well named
+# many times gives one plot, the same for -j 1 and -j 4; a run that fails
+# leaves no plot, or says which remain. The parts that need a real gnuplot
+# skip (77) without it.
 set -u
 batch=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 source_dir=$2
@@ -26,6 +31,7 @@ status=$?
 grep -qx "declfit-batch: --plot-dir needs gnuplot: cannot run gnuplot (Debian package gnuplot-nox): No such file or directory" \
   "$work/err" || fail "standard error: $(cat "$work/err")"
 [ -s "$work/out" ] && fail "results were written"
+[ -e "$work/none" ] && fail "the folder for plots was left"
 
 case_name="failing gnuplot"
 mkdir "$work/bin"
@@ -63,15 +69,98 @@ else
   [ "$segments" -ge 100 ] || fail "fitted curve: $segments segments"
   read -r _ segments <<< "$(series 3)"
   [ "$segments" -ge 100 ] || fail "forecast: $segments segments"
-  for title in "data points" "fitted curve" forecast "limit 5 per day"; do
+  for title in "fitted points" "fitted curve" forecast "limit 5 per day"; do
     grep -q "<title>$title</title>" "$svg" || fail "no series '$title'"
   done
   grep -q "stroke-dasharray" <(awk '/gnuplot_plot_3"/ { f = 1 } f && /<path/ { print; exit }' "$svg") ||
     fail "the forecast is not dashed"
   grep -q '<text>examples/hyperbolic.txt: hyperbolic decline, q0 = 1173.67 per day, a = 0.853407 years, b = 0.571542</text>' "$svg" ||
     fail "title without the coefficients"
-  grep -q '<text>EUR = 771499 (rate x days) at t = 32.3127 years</text>' "$svg" || fail "title without the EUR"
+  grep -q "<text>EUR = 789784 (the rate's unit x days: bbl for bbl/day) at t = 32.3127 years</text>" "$svg" ||
+    fail "title without the EUR"
+  grep -q "<title>points not fitted</title>" "$svg" && fail "points not fitted, in a well fitted from its first point"
+  grep -q "time t from the first fitted point (years)" "$svg" || fail "no time axis without dates"
 fi
+
+case_name="the fit alone"
+"$batch" examples/hyperbolic.txt --model hyp --quiet --plot-dir "$work/fit" > "$work/out" 2> "$work/err" ||
+  fail "status $?: $(cat "$work/err")"
+svg=$work/fit/examples%2Fhyperbolic.txt.svg
+grep -q "<title>fitted curve</title>" "$svg" || fail "no fitted curve"
+grep -q "<title>forecast</title>" "$svg" && fail "a forecast without --limit or --horizon"
+grep -q "<text>the fit alone: no forecast without --limit or --horizon</text>" "$svg" || fail "the title"
+[ "$(head -n 1 "$work/out" | tr ',' '\n' | grep -c '^eur$')" = 0 ] || fail "forecast columns"
+
+case_name="dates and the points not fitted"
+"$batch" --well well --date date --volume oil_bbl --on-days days_on examples/production.csv --limit 5 --quiet \
+  --plot-dir "$work/dated" > /dev/null 2> "$work/err"
+[ $? = 3 ] || fail "status: $(cat "$work/err")"
+svg=$work/dated/NS-01.svg
+# NS-01 rises for two months before its peak (2010-07): two points not
+# fitted, drawn as their own series, and a time axis of dates.
+unfitted=$(awk '/<g id="gnuplot_plot_/ { if (f) exit; f = index($0, "<title>points not fitted</title>") }
+  f && /xlink:href=.#gpPt/ { n++ } END { print n + 0 }' "$svg")
+[ "$unfitted" = 2 ] || fail "points not fitted: $unfitted symbols"
+grep -q '<title>points not fitted</title>' "$svg" || fail "no series of points not fitted"
+grep -Eq '>20(1[0-9]|2[0-9])-[01][0-9]</tspan>' "$svg" || fail "no dates on the time axis"
+grep -q '>date</tspan>' "$svg" || fail "the time axis is not labelled with dates"
+
+# A forecast past the year 9999 has no dates to show: the time axis.
+"$batch" --well well --date date --volume oil_bbl --on-days days_on examples/production.csv --model har \
+  --horizon 1e12 --quiet --plot-dir "$work/far" > /dev/null 2> "$work/err"
+grep -q '>time t from the first fitted point (years)</tspan>' "$work/far/NS-01.svg" ||
+  fail "a forecast of 1e12 years on a date axis"
+
+case_name="the plot folder is only a name"
+# A folder name that gnuplot's `set output` would take for a pipe, and one
+# that it would expand from the home folder: each is a plain folder.
+mkdir "$work/names" "$work/home" && cd "$work/names" || exit 2
+for dir in "|touch $work/marker1;cat>/dev/null;" "~/p" "<touch $work/marker2" "'; system('touch $work/marker3'); '"; do
+  HOME=$work/home "$batch" "$source_dir/examples/hyperbolic.txt" --limit 5 --quiet --plot-dir "$dir" \
+    > /dev/null 2> "$work/err" || fail "$dir: status $?: $(cat "$work/err")"
+  [ "$(find "./$dir" -name '*.svg' | wc -l)" = 1 ] || fail "$dir: no plot in the folder: $(find "$work/names")"
+done
+for marker in "$work"/marker*; do [ -e "$marker" ] && fail "a command ran: $marker"; done
+[ -z "$(ls -A "$work/home")" ] || fail "~ was expanded: $(ls -A "$work/home")"
+cd "$source_dir" || exit 2
+
+case_name="one well twice"
+# The same file named many times: every plot of one name is drawn into a
+# file of its own and put in place in the order of the wells.
+for j in 1 4; do
+  "$batch" -j "$j" $(printf 'examples/hyperbolic.txt %.0s' $(seq 12)) --limit 5 --quiet --plot-dir "$work/twice$j" \
+    > /dev/null 2> "$work/err"
+  [ $? = 0 ] || fail "-j $j: status $?"
+  [ "$(grep -cv 'replaces the plot of an earlier well of the same identifier$' "$work/err")" = 0 ] ||
+    fail "-j $j: $(grep -v 'replaces the plot' "$work/err" | head -n 3)"
+  [ "$(grep -c 'replaces the plot' "$work/err")" = 11 ] || fail "-j $j: $(grep -c 'replaces the plot' "$work/err") notes"
+  [ "$(ls -A "$work/twice$j")" = "examples%2Fhyperbolic.txt.svg" ] || fail "-j $j: files $(ls -A "$work/twice$j")"
+done
+cmp "$work/twice1/examples%2Fhyperbolic.txt.svg" "$work/twice4/examples%2Fhyperbolic.txt.svg" ||
+  fail "-j 1 and -j 4 draw other plots"
+
+case_name="a failed run leaves no plot"
+"$batch" examples/hyperbolic.txt "$work/missing.txt" --limit 5 --quiet --plot-dir "$work/failed1" \
+  > "$work/out" 2> "$work/err"
+[ $? = 1 ] || fail "a missing second file: status $?"
+[ -e "$work/failed1" ] && fail "a missing second file: the folder made for the plots is left: $(ls -A "$work/failed1")"
+mkdir "$work/kept"
+"$batch" examples/hyperbolic.txt "$work/missing.txt" --limit 5 --quiet --plot-dir "$work/kept/a/b" \
+  > "$work/out" 2> "$work/err"
+[ "$(cd "$work/kept" && find . | tr '\n' ' ')" = ". " ] || fail "folders made are left: $(cd "$work/kept" && find .)"
+if [ -w /dev/full ]; then
+  "$batch" examples/hyperbolic.txt --limit 5 --quiet --plot-dir "$work/failed2" > /dev/full 2> "$work/err"
+  [ $? = 1 ] || fail "a full disk: status $?"
+  [ -e "$work/failed2" ] && fail "a full disk: the folder made for the plots is left: $(ls -A "$work/failed2")"
+fi
+# Streamed with --grouped, the wells before the error keep their plots, and
+# the run says so.
+{ cat examples/production.csv; echo 'NS-07,2031-13-01,"1,000",30'; } > "$work/late.csv"
+"$batch" --grouped --well well --date date --volume oil_bbl --on-days days_on "$work/late.csv" --limit 5 \
+  --quiet --plot-dir "$work/failed3" > /dev/null 2> "$work/err"
+[ $? = 1 ] || fail "--grouped, late bad input: status $?"
+grep -qx "declfit-batch: the 5 plots of the wells before the error are in $work/failed3" "$work/err" ||
+  fail "--grouped, late bad input: $(cat "$work/err")"
 
 case_name="--model all"
 "$batch" examples/harmonic.txt --model all --horizon 20 --quiet --plot-dir "$work/all" > /dev/null ||

@@ -388,6 +388,12 @@ case $check in
     awk -F, 'NR > 1 && ($2 != 200 || !($4 <= $5 && $5 <= $6)) { print; bad = 1 } END { exit bad }' "$work/j1.csv" ||
       fail "200 wells behind every period, P90 <= P50 <= P10"
     grep -q '^<svg ' "$work/fan.svg" && grep -q '</svg>$' "$work/fan.svg" || fail "the fan plot"
+    # An output that is the input, by another name, is refused and the
+    # input left intact, as declfit-batch does.
+    cp "$work/many.csv" "$work/kept.csv"
+    "$typecurve" "${tc[@]}" --summary "$work/./many.csv" "$work/many.csv" > "$work/out" 2> "$work/err"
+    [ $? = 1 ] && [ ! -s "$work/out" ] || fail "--summary onto the input: status or output"
+    cmp -s "$work/many.csv" "$work/kept.csv" || fail "--summary onto the input changed it"
     for row in "a type curve needs a forecast end for the wells it carries on: --limit QL or --horizon T|--well|well|--date|date|--rate|x|f.csv" \
                "--model all gives no one curve per well: name a model, or best|--model|all|--limit|5|x.txt" \
                "--uncertainty is declfit-batch's: not an option here|--uncertainty|5|--limit|5|x.txt" \

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "declfit/batch/batch_options.h"
+#include "declfit/batch/fitted_reserves.h"
 #include "declfit/batch/row_writer.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/robust/decline_fit.h"
@@ -22,7 +23,7 @@ namespace declfit::batch {
 struct ForecastValues {
   static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   double tLimit = kNone;     // the curve's time to the limit, from the first fitted point
-  double cumToDate = kNone;  // every row's produced volume (CumulativeToDate)
+  double cumToDate = kNone;  // every row's produced volume (CumulativeToDate, fitted_reserves.h)
   double remaining = kNone;  // the forecast from the last production date to its end
   double eur = kNone;        // cumToDate + remaining
   double curveEur = kNone;   // the curve's volume from the first fitted point to the end
@@ -30,22 +31,6 @@ struct ForecastValues {
   double npHistory = kNone;  // the fitted points' own volume
   double tangent = kNone, secant = kNone;  // the initial decline, effective per year
 };
-
-// The volume a well has produced to its last production date, in the rate's
-// unit times days: with volumes, the sum of every row's volume as read
-// (the points' in time order, before the peak, dropped and negative ones
-// included, then Well::volumeNotInPoints; infinite when they add up beyond
-// the range of a double); with rates only,
-// each point's rate times the days to the next point, up to the last
-// production date (a rate holds until the next row; from the last production
-// date on the forecast takes over, so no period is counted twice). Times
-// without dates are in `unit`.
-double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit);
-
-// The last production date: the time (as read: a day number with dates) of
-// the well's last point with a positive rate, or of its last point when none
-// has one. The well must have a point.
-double LastProductionTime(const wells::Well& well);
 
 // The status of one row and why, for the summary at the end of a run.
 struct RowOutcome {
@@ -88,7 +73,8 @@ class WellReporter {
   RowWriter forecast_;
 };
 
-// The columns of the results, in order.
-std::vector<std::string> ResultColumns(bool forecastColumns);
+// The columns of the results, in order: the range columns (well_ranges.h),
+// with --uncertainty only, after every other.
+std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns = false);
 
 }  // namespace declfit::batch

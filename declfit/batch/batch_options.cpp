@@ -74,6 +74,11 @@ Forecast:
                          date to F
   --plot-dir DIR         write one SVG plot per well into DIR (gnuplot): the
                          fit, and its forecast with --limit or --horizon
+  --group COL            sum the forecast file per value of COL and month...
+  --group-file F         ...into F (needs --forecast-file)
+Ranges:
+  --uncertainty N        P90/P50/P10 of EUR and remaining from N resampled refits
+  --seed S               seed of the resampling, with each well's identifier (0)
 Output:
   -o, --output FILE      write the results to FILE, not standard output
   --format F             csv (default) or jsonl
@@ -289,6 +294,15 @@ struct Parser : OptionParser {
     }
     if (name == "ratio-max-growth") return Number(name, value, o.ratioMaxGrowth, NumberSign::kNonNegative);
     if (name == "plot-dir") return Column(name, value, o.forecast.plotDir);
+    if (name == "group") return Column(name, value, o.forecast.group);
+    if (name == "group-file") return Column(name, value, o.forecast.groupFile);
+    if (name == "uncertainty") return Count(name, value, o.uncertainty.refits);
+    if (name == "seed") {
+      const std::optional<long long> v = ParseInteger(value);
+      if (!v || *v < 0) return Fail("--seed needs a whole number from 0, not '" + std::string(value) + "'");
+      o.uncertainty.seed = static_cast<std::uint64_t>(*v);
+      return true;
+    }
     if (name == "output") return Column(name, value, o.output);
     if (name == "format") {
       if (value == "csv") {
@@ -333,6 +347,19 @@ struct Parser : OptionParser {
     const ForecastOptions& f = o.forecast;
     if (!f.forecastFile.empty() && !f.limit && !f.horizon) {
       return Fail("--forecast-file needs an end: --limit QL or --horizon T");
+    }
+    if (!f.group.empty() || !f.groupFile.empty()) {
+      if (f.group.empty() || f.groupFile.empty() || f.forecastFile.empty()) {
+        return Fail("--group COL, --group-file F and --forecast-file go together");
+      }
+      if (o.model == robust::ModelChoice::kAll) return Fail("--group sums one curve per well: not with --model all");
+      if (t.well.empty()) return Fail("--group needs tables (--well COL)");
+      for (const std::string& input : o.inputs) {
+        if (input == "-") return Fail("--group reads the tables twice: name files, not standard input");
+      }
+    }
+    if (o.uncertainty.refits > 0 && !f.limit && !f.horizon && !f.dmin) {
+      return Fail("--uncertainty needs a forecast: --limit QL, --horizon T or --dmin D");
     }
     if (!o.tables) {
       if (!t.date.empty() || !t.time.empty() || !t.rate.empty() || !t.volume.empty() ||
@@ -435,6 +462,10 @@ std::optional<wells::TimeUnit> ParseTimeUnitOption(std::string_view value, std::
 }
 
 ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
+  return ParseBatchCommandLine(argc, argv, ExtraOptions{});
+}
+
+ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv, const ExtraOptions& extra) {
   ParsedCommandLine result;
   BatchOptions& o = result.options;
   Parser parser{{result.error}, o};
@@ -451,10 +482,17 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
       {"forecast-file"},         {"plot-dir"},                 {"output", 'o'},
       {"format"},                {"jobs", 'j'},                {"quiet", 0, false},
       {"shard"},                 {"start"},                    {"residuals"},
-      {"phase"},                 {"phase-amount"},             {"overrides"},
-      {"ratio"},                 {"ratio-model"},              {"ratio-max-growth"},
-      {"segment"},               {"segment-factor"}};
-  OptionReader reader(argc, argv, kOptions);
+      {"uncertainty"},           {"seed"},                     {"group"},
+      {"group-file"},            {"phase"},                    {"phase-amount"},
+      {"overrides"},             {"ratio"},                    {"ratio-model"},
+      {"ratio-max-growth"},      {"segment"},                  {"segment-factor"}};
+  std::vector<KnownOption> known(std::begin(kOptions), std::end(kOptions));
+  known.insert(known.end(), extra.options.begin(), extra.options.end());
+  const auto isExtra = [&](std::string_view name) {
+    return std::any_of(extra.options.begin(), extra.options.end(),
+                       [&](const KnownOption& e) { return e.name == name; });
+  };
+  OptionReader reader(argc, argv, known);
   result.action = ReadCommandLine(
       reader,
       [&](const OptionReader::Word& word) {
@@ -462,9 +500,11 @@ ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
           o.inputs.emplace_back(word.value);
           return true;
         }
+        if (isExtra(word.name)) return extra.apply(word.name, word.value, result.error);
         return parser.Apply(word.name, word.value);
       },
-      [&] { return parser.Check(); }, result.error);
+      [&] { return parser.Check() && (!extra.check || extra.check(o, result.error)); },
+      result.error);
   return result;
 }
 

@@ -1,7 +1,10 @@
 // The command line of declfit-batch.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +14,7 @@
 #include "declfit/batch/row_writer.h"
 #include "declfit/forecast/ratio.h"
 #include "declfit/robust/decline_fit.h"
+#include "declfit/robust/resampled_fit.h"
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/table_wells.h"
 
@@ -29,6 +33,15 @@ struct ForecastOptions {
   std::optional<TerminalDecline> dmin;
   std::string forecastFile;       // every well's forecast table; empty: none
   std::string plotDir;            // one SVG per well; empty: none
+  std::string group;              // roll-up of the forecast file by this column; empty: none
+  std::string groupFile;          // where the roll-up goes
+};
+
+// Ranges of each well's reserves from resampled refits.
+struct UncertaintyOptions {
+  int refits = 0;               // 0: no ranges
+  std::uint64_t seed = 0;       // with the well's identifier, seeds its refits
+  int blockLength = 0;          // 0: robust::BlockLength's rule
 };
 
 struct BatchOptions {
@@ -46,6 +59,7 @@ struct BatchOptions {
   int shard = 0;       // 1 to shards; 0 with shards 0: no sharding
   int shards = 0;
   ForecastOptions forecast;
+  UncertaintyOptions uncertainty;
   std::string overrides;  // the per-well overrides file; empty: none
   // Phases forecast from their ratio to a primary phase (--ratio
   // PHASE:PRIMARY), both names of layout.phases.
@@ -67,6 +81,17 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv);
+
+// The options of a program that reads and fits wells as declfit-batch does
+// and takes options of its own besides: `options` names them; each of their
+// words goes to `apply`, and `check` judges the whole once declfit-batch's
+// rules have; both return false once they have set `error`.
+struct ExtraOptions {
+  std::span<const KnownOption> options;
+  std::function<bool(std::string_view name, std::string_view value, std::string& error)> apply;
+  std::function<bool(const BatchOptions& options, std::string& error)> check;
+};
+ParsedCommandLine ParseBatchCommandLine(int argc, const char* const* argv, const ExtraOptions& extra);
 
 // The text of --help.
 std::string_view BatchUsage();

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cinttypes>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,17 +11,20 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "declfit/batch/forecast_rollup.h"
 #include "declfit/batch/ordered_pool.h"
 #include "declfit/batch/program_files.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/batch/well_report.h"
 #include "declfit/batch/well_settings.h"
 #include "declfit/wells/overrides.h"
+#include "declfit/batch/well_source.h"
+#include "declfit/batch/well_values.h"
 #include "declfit/parallel/worker_team.h"
-#include "declfit/wells/data_file_well.h"
 #include "declfit/wells/table_wells.h"
 
 namespace declfit::batch {
@@ -36,28 +38,10 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "declfit-batch: %s\n", message.c_str());
 }
 
-bool InShard(const BatchOptions& o, const std::string& id) {
-  return o.shards == 0 ||
-         wells::WellIdHash(id) % static_cast<std::uint64_t>(o.shards) ==
-             static_cast<std::uint64_t>(o.shard - 1);
-}
-
 // Tells on standard error how many table rows could not be read and were
 // skipped, and which the first of them were.
 void WarnSkipped(const wells::BadRows& bad) {
-  if (bad.count == 0) return;
-  for (const std::string& message : bad.first) Complain(message + " (row skipped)");
-  Complain(std::to_string(bad.count) + (bad.count == 1 ? " row" : " rows") +
-           " could not be read and " + (bad.count == 1 ? "was" : "were") + " skipped" +
-           (bad.count > static_cast<std::int64_t>(bad.first.size()) ? " (the first " +
-                std::to_string(bad.first.size()) + " shown)" : ""));
-}
-
-// Prints the improper records of a two-column file as warnings.
-void Warn(const std::string& name, const ImproperRecords& improper) {
-  for (int i = 0; i < improper.count; ++i) {
-    std::fprintf(stderr, "%s: Warning: improper line %" PRId64 "\n", name.c_str(), improper.lines[i]);
-  }
+  for (const std::string& line : SkippedRowsLines(bad)) Complain(line);
 }
 
 // The wells of the inputs one at a time, as they are read: two-column files
@@ -88,14 +72,8 @@ class WellStream {
 
   std::optional<wells::Well> NextFile() {
     if (failed_ || nextInput_ == o_.inputs.size()) return std::nullopt;
-    const std::string& input = o_.inputs[nextInput_++];
-    FilePtr file = OpenInput(input, error_);
-    if (!file) return Fail();
     wells::Well well;
-    ImproperRecords improper;
-    const std::string name = InputName(input);
-    if (!wells::ReadDataFileWell(std::move(file), name, well, improper, error_)) return Fail();
-    Warn(name, improper);
+    if (!ReadTwoColumnWell(o_.inputs[nextInput_++], well, error_)) return Fail();
     return well;
   }
 
@@ -130,19 +108,6 @@ class WellStream {
   bool failed_ = false;
   std::string error_;
 };
-
-// Every well of the tables, read whole: rows of a well may come anywhere.
-bool ReadAllTableWells(const BatchOptions& o, std::vector<wells::Well>& all, std::string& error) {
-  wells::TableCollector collector(o.layout);
-  for (const std::string& input : o.inputs) {
-    const FilePtr file = OpenInput(input, error);
-    if (!file || !collector.Read(file.get(), InputName(input), error)) return false;
-  }
-  if (!collector.Finish(all, error)) return false;
-  WarnSkipped(collector.badRows());
-  std::erase_if(all, [&](const wells::Well& w) { return !InShard(o, w.id); });
-  return true;
-}
 
 // Progress on standard error: wells done, of how many when known, wells per
 // second and the time left, at most a few times a second.
@@ -276,6 +241,7 @@ class KeptReports {
     if (!report.forecastRows.empty()) {
       if (!spill_ && spillError_.empty()) spill_ = OpenScratchFile(spillError_);
       if (spill_) std::fwrite(report.forecastRows.data(), 1, report.forecastRows.size(), spill_.get());
+      spilled_.push_back(report.forecastRows.size());
     }
     if (!report.plotNote.empty()) notes_ += "declfit-batch: " + report.plotNote + "\n";
     for (DrawnPlot& plot : report.plots) plots_.push_back(std::move(plot));
@@ -291,6 +257,7 @@ class KeptReports {
     notes_.clear();
     spill_.reset();
     spillError_.clear();
+    spilled_.clear();
     allOk_ = true;
     summary_ = RunSummary{};
   }
@@ -311,19 +278,22 @@ class KeptReports {
     return true;
   }
 
-  // Writes the rows to `out` and, after Finish, the forecast rows to
-  // `forecastFile` (null: none asked); false, with `error` set, when the
-  // temporary file cannot be read back.
-  bool Write(Output& out, Output* forecastFile, std::string& error) {
+  // Writes the rows to `out` and, after Finish, hands the forecast rows to
+  // `take` (a callable of std::string_view), one well's rows at a time in
+  // the order of the wells, so that each piece holds whole rows; false, with
+  // `error` set, when the temporary file cannot be read back.
+  template <typename Take>
+  bool Write(Output& out, const Take& take, std::string& error) {
     out.Write(rows_);
-    if (forecastFile == nullptr || !spill_) return true;
-    std::string chunk(1 << 16, '\0');
-    while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), spill_.get())) {
-      forecastFile->Write(std::string_view(chunk.data(), n));
-    }
-    if (std::ferror(spill_.get()) != 0) {
-      error = "read error on the temporary file of the forecast rows";
-      return false;
+    if (!spill_) return true;
+    std::string rows;
+    for (const std::size_t size : spilled_) {
+      rows.resize(size);
+      if (std::fread(rows.data(), 1, size, spill_.get()) != size) {
+        error = "read error on the temporary file of the forecast rows";
+        return false;
+      }
+      take(std::string_view(rows));
     }
     return true;
   }
@@ -343,6 +313,7 @@ class KeptReports {
  private:
   std::string rows_;
   FilePtr spill_;
+  std::vector<std::size_t> spilled_;  // the size of each well's forecast rows in it, in order
   std::string spillError_;  // why the temporary file could not be made
   std::vector<DrawnPlot> plots_;
   std::string notes_;  // lines for standard error
@@ -376,7 +347,9 @@ bool ReportKept(const BatchOptions& o, const WellReporter& reporter, int threads
     kept.Discard();
   }
   std::vector<wells::Well> all;
-  if (!ReadAllTableWells(o, all, error)) return false;
+  wells::BadRows skipped;
+  if (!ReadAllTableWells(o, all, skipped, error)) return false;
+  WarnSkipped(skipped);
   std::size_t next = 0;
   Progress progress(showProgress, all.size());
   ReportAll(reporter, threads,
@@ -403,6 +376,7 @@ int RunBatch(const BatchOptions& o) {
   // made: an output opened for writing would truncate its input.
   std::vector<std::string> outputs{o.output};
   if (!o.forecast.forecastFile.empty()) outputs.push_back(o.forecast.forecastFile);
+  if (!o.forecast.groupFile.empty()) outputs.push_back(o.forecast.groupFile);
   for (const std::optional<std::string>& clash :
        {OutputOverwritesInput(o.inputs, outputs), OutputsAreOneFile(outputs)}) {
     if (clash) {
@@ -461,23 +435,37 @@ int RunBatch(const BatchOptions& o) {
     }
   }
 
+  // The groups of a roll-up, read before any output is opened.
+  std::unordered_map<std::string, std::string> groups;
+  if (!o.forecast.group.empty() && !ReadWellValues(o, o.forecast.group, groups, error)) {
+    Complain(error);
+    return kBatchError;
+  }
+
   // The results, then the forecast file, both opened before a byte is
   // written to either.
   Output out(o.output);
-  std::optional<Output> forecastFile;
+  std::optional<Output> forecastFile, groupFile;
   if (!o.forecast.forecastFile.empty()) forecastFile.emplace(o.forecast.forecastFile);
-  const std::array<Output*, 2> opened{&out, forecastFile ? &*forecastFile : nullptr};
+  if (!o.forecast.groupFile.empty()) groupFile.emplace(o.forecast.groupFile);
+  const std::array<Output*, 3> opened{&out, forecastFile ? &*forecastFile : nullptr,
+                                      groupFile ? &*groupFile : nullptr};
   for (Output* output : opened) {
     if (output != nullptr && !output->Open()) {
       Complain(output->error());
       return kBatchError;
     }
   }
-  const auto write = [&](const std::string& rows, const std::string& forecastRows) {
-    out.Write(rows);
+  // The roll-up by group reads the forecast rows as they are written.
+  std::optional<ForecastRollup> rollup;
+  std::string rollupError;
+  const auto writeForecast = [&](std::string_view forecastRows) {
     if (forecastFile) forecastFile->Write(forecastRows);
+    if (rollup && rollupError.empty()) rollup->Add(forecastRows, rollupError);
   };
-  write(reporter.Header(), reporter.ForecastHeader());
+  out.Write(reporter.Header());
+  writeForecast(reporter.ForecastHeader());
+  if (!o.forecast.group.empty()) rollup.emplace(reporter.ForecastHeader(), groups);
 
   int status = kBatchOk;
   RunSummary summary;
@@ -489,7 +477,8 @@ int RunBatch(const BatchOptions& o) {
     bool allOk = true;
     ReportAll(reporter, threads, [&] { return stream.Next(); },
               [&](WellReport&& report) {
-                write(report.rows, report.forecastRows);
+                out.Write(report.rows);
+                writeForecast(report.forecastRows);
                 if (!report.plotNote.empty()) Complain(report.plotNote);
                 for (const DrawnPlot& plot : report.plots) {
                   if (const std::optional<std::string> note = placer.Place(plot)) Complain(*note);
@@ -509,7 +498,7 @@ int RunBatch(const BatchOptions& o) {
       status = kBatchError;
     }
   } else {
-    if (!kept.Write(out, forecastFile ? &*forecastFile : nullptr, error)) {
+    if (!kept.Write(out, writeForecast, error)) {
       Complain(error);
       status = kBatchError;
     }
@@ -517,6 +506,18 @@ int RunBatch(const BatchOptions& o) {
     summary = kept.summary();
   }
 
+  if (rollup) {
+    if (!rollupError.empty()) {
+      Complain(rollupError);
+      status = kBatchError;
+    } else {
+      if (rollup->ungrouped() > 0) {
+        Complain(std::to_string(rollup->ungrouped()) + " wells have no value in column \"" +
+                 o.forecast.group + "\": they are rolled up in the group with the empty name");
+      }
+      groupFile->Write(rollup->Table(o.format));
+    }
+  }
   for (Output* output : opened) {
     if (output != nullptr && !output->Close()) {
       Complain(output->error());

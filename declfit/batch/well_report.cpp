@@ -8,9 +8,11 @@
 #include <string_view>
 #include <utility>
 
+#include "declfit/batch/fitted_reserves.h"
 #include "declfit/batch/forecast_file.h"
 #include "declfit/batch/forecast_units.h"
 #include "declfit/batch/well_plot.h"
+#include "declfit/batch/well_ranges.h"
 #include "declfit/forecast/arps.h"
 #include "declfit/forecast/decline_rates.h"
 #include "declfit/forecast/forecast_table.h"
@@ -120,24 +122,26 @@ std::vector<int> RatioPrimaries(const BatchOptions& o) {
 
 }  // namespace
 
-std::vector<std::string> ResultColumns(bool forecastColumns, bool phases, bool overrides, bool ratios,
-                                       bool segment) {
+std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns, const LaterColumns& later) {
   std::vector<std::string> columns = Strings(kBaseColumns);
   if (forecastColumns) {
     for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
   }
   for (const std::string_view c : kLaterColumns) columns.emplace_back(c);
-  if (phases) {
+  if (later.phases) {
     for (const std::string_view c : kPhaseColumns) columns.emplace_back(c);
   }
-  if (overrides) {
+  if (later.overrides) {
     for (const std::string_view c : kOverrideColumns) columns.emplace_back(c);
   }
-  if (ratios) {
+  if (later.ratios) {
     for (const std::string_view c : kRatioColumns) columns.emplace_back(c);
   }
-  if (segment) {
+  if (later.segment) {
     for (const std::string_view c : kSegmentColumns) columns.emplace_back(c);
+  }
+  if (rangeColumns) {
+    for (std::string& c : RangeColumns()) columns.push_back(std::move(c));
   }
   return columns;
 }
@@ -149,8 +153,9 @@ WellReporter::WellReporter(const BatchOptions& options, const wells::OverrideTab
       phases_(!options.layout.phases.empty()),
       overrides_(overrides),
       ratioPrimary_(RatioPrimaries(options)),
-      rows_(options.format, ResultColumns(forecastColumns_, phases_, overrides != nullptr, !ratioPrimary_.empty(),
-                                          options.prepare.segmentFactor.has_value())),
+      rows_(options.format, ResultColumns(forecastColumns_, options.uncertainty.refits > 0,
+                                          {phases_, overrides != nullptr, !ratioPrimary_.empty(),
+                                           options.prepare.segmentFactor.has_value()})),
       forecast_(OutputFormat::kCsv, ForecastFileColumns(phases_)) {}
 
 namespace {
@@ -173,37 +178,6 @@ std::string_view RowModel(robust::ModelChoice choice, const robust::FitResult* f
 
 }  // namespace
 
-namespace {
-
-// The index of the last production date (LastProductionTime).
-std::size_t LastProductionIndex(const wells::Well& well) {
-  for (std::size_t i = well.time.size(); i-- > 0;) {
-    if (well.rate[i] > 0.0) return i;
-  }
-  return well.time.size() - 1;
-}
-
-}  // namespace
-
-double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit) {
-  double sum = 0.0;
-  if (!well.volume.empty()) {
-    for (const double v : well.volume) sum += v;
-    // The rows that are no point: volumes with no on-time, or whose rate is
-    // beyond the range of a double.
-    return sum + well.volumeNotInPoints;
-  }
-  // Rates: up to the last production date, where the forecast takes over.
-  const double days = well.hasDates ? 1.0 : wells::DaysPerUnit(unit);
-  const std::size_t last = well.time.empty() ? 0 : LastProductionIndex(well);
-  for (std::size_t i = 0; i < last; ++i) {
-    sum += well.rate[i] * ((well.time[i + 1] - well.time[i]) * days);
-  }
-  return sum;
-}
-
-double LastProductionTime(const wells::Well& well) { return well.time[LastProductionIndex(well)]; }
-
 ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::PreparedWell& p,
                                       const robust::FitResult& fit, std::string_view model,
                                       const WellSettings& settings, std::string& reason,
@@ -213,50 +187,34 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
   ForecastValues fv;
   fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit.a, units.yearInUnits);
   fv.secant = forecast::SecantEffectiveFromNominal(1.0 / fit.a, fit.b, units.yearInUnits);
+  const ForecastStart start = StartOfForecast(well, p, options_.prepare.unit);
   // Every reserve adds on the volume to date: beyond the range of a double,
   // no reserve column has a value (never an eur of inf, nor one without it).
-  const double cumToDate = CumulativeToDate(well, options_.prepare.unit);
-  if (!std::isfinite(cumToDate)) {
+  if (!std::isfinite(start.cumToDate)) {
     AppendNote(reason, "forecast: the well's volume to date is beyond the range of a double; "
                        "no reserves");
     return fv;
   }
-  // The forecast starts at the last production date, in the fit's time.
-  const double startTime = LastProductionTime(well);
-  const double tStart = (startTime - p.firstTime) / (well.hasDates ? units.daysPerUnit : 1.0);
-  auto made = MakeFittedCurve({fit.q0, fit.a, fit.b}, fo.dmin, units);
-  auto remaining = made ? forecast::RemainingReserves(made.value(), tStart, {fo.limit, fo.horizon})
-                        : forecast::Result<forecast::RemainingEstimate>(made.error());
-  if (!remaining) {
-    AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(remaining.error()));
+  const auto reserves = ReservesOfFit({fit.q0, fit.a, fit.b}, p, start, fo, units);
+  if (!reserves) {
+    AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(reserves.error()));
     return fv;
   }
-  const forecast::ForecastCurve& curve = made.value();
-  const double tEnd = remaining.value().tEnd;
-  const ForecastSpan span{startTime, tStart, tEnd, cumToDate};
+  const forecast::ForecastCurve& curve = reserves.value().curve;
+  const ForecastSpan& span = reserves.value().span;
+  const double tEnd = span.tEnd;
   fv.cumToDate = span.cumToDate;
-  fv.remaining = units.Volume(remaining.value().volume);
-  fv.eur = fv.cumToDate + fv.remaining;
-  fv.curveEur = units.Volume(forecast::Cumulative(curve, tEnd));
-  fv.curveNpFitted = units.Volume(forecast::Cumulative(curve, p.t.back()));
+  fv.remaining = reserves.value().remaining;
+  fv.eur = reserves.value().eur;
+  fv.curveEur = reserves.value().curveEur;
+  fv.curveNpFitted = reserves.value().curveNpFitted;
   fv.npHistory = HistoryVolume(p, units.daysPerUnit);
   if (fo.limit) fv.tLimit = forecast::TimeToRate(curve, *fo.limit);
-  if (!std::isfinite(fv.eur) || !std::isfinite(fv.curveEur)) {
-    AppendNote(reason, std::string("forecast: ") +
-                           forecast::ErrorMessage(forecast::ForecastError::kEurOverflow));
-    return ForecastValues{.tangent = fv.tangent, .secant = fv.secant};
-  }
   if (!std::isfinite(fv.npHistory)) {
     AppendNote(reason, "forecast: the fitted points' volume (np_history) is beyond the range of "
                        "a double");
   }
-  if (remaining.value().belowLimitAtStart) {
-    AppendNote(reason, "forecast: the rate at the last production date is at or below the limit");
-  }
-  if (fit.b > 1.0 && !curve.switchPoint()) {
-    AppendNote(reason, "forecast: b > 1 with no terminal decline (--dmin or --dmin-effective): "
-                       "the volume of its tail may be far too large");
-  }
+  for (const std::string& note : reserves.value().notes) AppendNote(reason, note);
   // The same note whether or not the file is asked for: a row does not
   // depend on other options.
   const std::optional<std::string> rowsProblem =
@@ -368,6 +326,31 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
     if (!ratioPrimary_.empty()) cells.insert(cells.end(), kRatioColumnCount, C::Empty());
     if (settings.prepare.segmentFactor) {
       cells.push_back(p.segmentStart ? C::Text(segmentText) : C::Empty());
+    }
+    if (options_.uncertainty.refits > 0) {
+      // The ranges of a converged fit whose own forecast exists.
+      WellRanges r{{nan, nan, nan}, {nan, nan, nan}, 0};
+      const bool ranged = ok && std::isfinite(fv.eur);
+      if (ranged) {
+        // The refits of a well with overrides are fitted and forecast as it
+        // was; those of a phase are drawn apart from the other phases'.
+        BatchOptions own;
+        if (!settings.applied.empty()) {
+          own = options_;
+          own.prepare = settings.prepare;
+          own.fit = settings.fit;
+          own.model = settings.model;
+          own.forecast = settings.forecast;
+        }
+        const std::string id = well.phase.empty() ? well.id : well.id + "/" + well.phase;
+        r = ResampledRanges(id, p, StartOfForecast(well, p, settings.prepare.unit), *fit,
+                            settings.applied.empty() ? options_ : own);
+      }
+      for (const double v : {r.eur.p90, r.eur.p50, r.eur.p10, r.remaining.p90, r.remaining.p50,
+                             r.remaining.p10}) {
+        cells.push_back(C::Number(v));
+      }
+      cells.push_back(ranged ? C::Integer(r.failed) : C::Empty());
     }
     rows_.AppendRow(report.rows, cells);
     report.outcomes.push_back(
@@ -560,6 +543,13 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
     cells.push_back(fitted && trend.kAtBound ? C::Text(trend.k > 0.0 ? "upper" : "lower") : C::Empty());
     if (settings.prepare.segmentFactor) {
       cells.push_back(p.segmentStart ? C::Text(segmentText) : C::Empty());
+    }
+    // No ranges are drawn for a phase forecast from a ratio (its primary's
+    // row has them).
+    if (options_.uncertainty.refits > 0) {
+      const std::size_t ranges = RangeColumns().size();
+      for (std::size_t k = 0; k + 1 < ranges; ++k) cells.push_back(C::Number(nan));
+      cells.push_back(C::Empty());
     }
     rows_.AppendRow(report.rows, cells);
     report.outcomes.push_back({p.skipped ? "skipped" : ok ? "ok" : "failed", OutcomeWell(phase), std::string(model), reason});

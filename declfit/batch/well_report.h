@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "declfit/batch/batch_options.h"
+#include "declfit/batch/fitted_reserves.h"
 #include "declfit/batch/row_writer.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/batch/well_settings.h"
@@ -23,7 +24,7 @@ namespace declfit::batch {
 struct ForecastValues {
   static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   double tLimit = kNone;     // the curve's time to the limit, from the first fitted point
-  double cumToDate = kNone;  // every row's produced volume (CumulativeToDate)
+  double cumToDate = kNone;  // every row's produced volume (CumulativeToDate, fitted_reserves.h)
   double remaining = kNone;  // the forecast from the last production date to its end
   double eur = kNone;        // cumToDate + remaining
   double curveEur = kNone;   // the curve's volume from the first fitted point to the end
@@ -31,22 +32,6 @@ struct ForecastValues {
   double npHistory = kNone;  // the fitted points' own volume
   double tangent = kNone, secant = kNone;  // the initial decline, effective per year
 };
-
-// The volume a well has produced to its last production date, in the rate's
-// unit times days: with volumes, the sum of every row's volume as read
-// (the points' in time order, before the peak, dropped and negative ones
-// included, then Well::volumeNotInPoints; infinite when they add up beyond
-// the range of a double); with rates only,
-// each point's rate times the days to the next point, up to the last
-// production date (a rate holds until the next row; from the last production
-// date on the forecast takes over, so no period is counted twice). Times
-// without dates are in `unit`.
-double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit);
-
-// The last production date: the time (as read: a day number with dates) of
-// the well's last point with a positive rate, or of its last point when none
-// has one. The well must have a point.
-double LastProductionTime(const wells::Well& well);
 
 // A time as the output shows it: a date, or the time value.
 std::string TimeText(const wells::Well& well, double time);
@@ -118,13 +103,23 @@ class WellReporter {
   RowWriter forecast_;
 };
 
-// The columns of the results, in order; `phases` adds the phase column,
-// `overrides` the overrides column, `ratios` the ratio columns, `segment`
-// the segment_start column.
-std::vector<std::string> ResultColumns(bool forecastColumns, bool phases = false, bool overrides = false,
-                                       bool ratios = false, bool segment = false);
+// The columns that options other than the forecast's add, each only when
+// its option is given, so that the others keep their places: phase
+// (--phase), overrides (--overrides), the ratio's (--ratio), segment_start
+// (--segment last).
+struct LaterColumns {
+  bool phases = false;
+  bool overrides = false;
+  bool ratios = false;
+  bool segment = false;
+};
 
-// The number of ratio columns, last of the results with --ratio.
+// The columns of the results, in order: the later columns, then the range
+// columns (well_ranges.h), with --uncertainty only, after every other.
+std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns = false,
+                                       const LaterColumns& later = {});
+
+// The number of ratio columns, with --ratio.
 inline constexpr std::size_t kRatioColumnCount = 7;
 
 }  // namespace declfit::batch

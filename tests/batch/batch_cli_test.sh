@@ -52,6 +52,15 @@
 #                   is fitted from the peak after it, with that month in
 #                   segment_start; a well with one-month spikes is fitted
 #                   from its first peak, as without the option
+#   ranges          --uncertainty: -j 1, 2 and 3 write the same bytes; the
+#                   rows of three shards and of the wells in reverse order
+#                   are the rows of the run; another --seed gives other ranges
+#   rollup          --group: each group's volume and rate per month are the
+#                   sums of its wells' forecast rows in that month; a well
+#                   with two groups is an error naming its line
+#   typecurve       declfit-typecurve: the same bytes for -j 1 and 2 and for
+#                   the wells in reverse order; a fan plot is written; its
+#                   usage errors
 #   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
 #                   writes the rows of the whole run, in CSV and JSON Lines
 #   limits          the forecast rows of a run read whole are not held in
@@ -448,6 +457,106 @@ case $check in
       FNR > 1 { n = $(NF - 6); d = $NF; $(NF - 6) = ""; $NF = ""
         if ($0 != line[FNR] || n != 2 * rows[FNR] || d != rows[FNR]) { print "row " FNR ": " n " " d; bad = 1 } }
       END { exit bad }' "$work/plain.out" "$work/zones.out" || fail "two zones"
+    ;;
+  ranges)
+    many_wells > "$work/many.csv"
+    ranges=(--limit 5 --time-unit months --uncertainty 20)
+    for j in 1 2 3; do
+      "$batch" -j "$j" "${ranges[@]}" "${table[@]}" "$work/many.csv" > "$work/j$j.csv"
+      [ $? = 3 ] || fail "-j $j: status $?"
+    done
+    head -n 1 "$work/j1.csv" | grep -q ',eur_p90,eur_p50,eur_p10,remaining_p90,remaining_p50,remaining_p10,refits_failed$' ||
+      fail "range columns: $(head -n 1 "$work/j1.csv")"
+    cmp "$work/j1.csv" "$work/j2.csv" || fail "-j 1 and -j 2 differ"
+    cmp "$work/j1.csv" "$work/j3.csv" || fail "-j 1 and -j 3 differ"
+    tail -n +2 "$work/j1.csv" | sort > "$work/whole"
+    for k in 1 2 3; do
+      "$batch" --shard "$k/3" "${ranges[@]}" "${table[@]}" "$work/many.csv" > "$work/shard$k.csv"
+    done
+    tail -q -n +2 "$work"/shard?.csv | sort > "$work/union"
+    cmp "$work/whole" "$work/union" || fail "the shards together are not the whole run"
+    # The wells in reverse order: each well's rows stay together.
+    { head -n 1 "$work/many.csv"; tail -n +2 "$work/many.csv" | sort -t, -k1,1 -r -s; } > "$work/reversed.csv"
+    "$batch" "${ranges[@]}" "${table[@]}" "$work/reversed.csv" | tail -n +2 | sort > "$work/reversed"
+    cmp "$work/whole" "$work/reversed" || fail "the wells in reverse order give other rows"
+    [ "$(sed -n 2p "$work/j1.csv" | cut -d, -f1)" != "$(sed -n 2p "$work/reversed.csv" | cut -d, -f1)" ] ||
+      fail "the reversed table starts with the same well"
+    "$batch" --seed 7 "${ranges[@]}" "${table[@]}" examples/production.csv > "$work/seed7.csv"
+    "$batch" "${ranges[@]}" "${table[@]}" examples/production.csv > "$work/seed0.csv"
+    cmp -s "$work/seed0.csv" "$work/seed7.csv" && fail "--seed 7 gives the ranges of --seed 0"
+    # P90 <= P50 <= P10 on every ranged row: the range columns are the last
+    # seven (a reason may hold commas).
+    awk -F, 'NR > 1 && $(NF - 6) != "" && !($(NF - 6) <= $(NF - 5) && $(NF - 5) <= $(NF - 4) &&
+                                             $(NF - 3) <= $(NF - 2) && $(NF - 2) <= $(NF - 1)) { print; bad = 1 }
+      END { exit bad }' "$work/j1.csv" || fail "ranges out of order"
+    ;;
+  rollup)
+    awk -F, 'BEGIN { OFS = "," } NR == 1 { print $0, "pad"; next }
+      { split($1, w, "-"); print $0, (w[2] == "01" || w[2] == "02") ? "north" : "south" }' \
+      examples/production.csv > "$work/pads.csv"
+    "$batch" "${table[@]}" --limit 5 --time-unit months --forecast-file "$work/forecast.csv" \
+      --group pad --group-file "$work/groups.csv" "$work/pads.csv" > "$work/rows.csv"
+    [ $? = 3 ] || fail "status $?"
+    [ "$(head -n 1 "$work/groups.csv")" = "group,period,wells,rate,volume" ] ||
+      fail "group header: $(head -n 1 "$work/groups.csv")"
+    # Each well's pad from the table, then its forecast rows summed by month.
+    awk -F, 'FNR == 1 { file++; next }
+      file == 1 { pad[$1] = $NF; next }
+      file == 2 { key = pad[$1] "," substr($3, 1, 7); vol[key] += $6; lastrate[key, $1] = $5; next }
+      !summed { summed = 1; for (k in lastrate) { split(k, p, SUBSEP); sumrate[p[1]] += lastrate[k]; n[p[1]]++ } }
+      { key = $1 "," $2; seen[key] = 1; rate = sumrate[key]
+        d = $5 - vol[key]; if (d < 0) d = -d
+        e = $4 - rate; if (e < 0) e = -e
+        if (d > 1e-9 * ($5 + 1) || e > 1e-9 * ($4 + 1) || n[key] != $3) { print "group row " $0 ": volume " vol[key] ", rate " rate ", wells " n[key]; bad = 1 } }
+      END { for (k in vol) if (!(k in seen)) { print "no group row for " k; bad = 1 }; exit bad }' \
+      "$work/pads.csv" "$work/forecast.csv" "$work/groups.csv" || fail "the roll-up is not the sum of the wells' rows"
+    grep -q '^north,' "$work/groups.csv" && grep -q '^south,' "$work/groups.csv" || fail "both groups"
+    # A well with two groups is refused before anything is written.
+    awk 'NR == 20 { sub(/,north$/, ",south") } { print }' "$work/pads.csv" > "$work/two.csv"
+    rm -f "$work/rows2.csv" "$work/groups2.csv"
+    "$batch" "${table[@]}" --limit 5 --forecast-file "$work/forecast2.csv" --group pad \
+      --group-file "$work/groups2.csv" "$work/two.csv" > "$work/rows2.csv" 2> "$work/err"
+    [ $? = 1 ] || fail "two groups: status $?"
+    [ -s "$work/rows2.csv" ] || [ -e "$work/groups2.csv" ] && fail "two groups: output written"
+    grep -qx "declfit-batch: $work/two.csv:20: well \"NS-01\" has two values in column \"pad\": \"north\" and \"south\"" \
+      "$work/err" || fail "two groups: $(cat "$work/err")"
+    ;;
+  typecurve)
+    typecurve=$(dirname "$batch")/declfit-typecurve
+    many_wells > "$work/many.csv"
+    tc=(--limit 5 --time-unit months "${table[@]}")
+    "$typecurve" -j 1 "${tc[@]}" --summary "$work/summary1.csv" --svg "$work/fan.svg" "$work/many.csv" \
+      > "$work/j1.csv" 2> "$work/err"
+    [ $? = 3 ] || fail "-j 1: status $?"
+    grep -q 'left out NS1-06: skipped' "$work/err" || fail "the skipped well: $(head -c 300 "$work/err")"
+    "$typecurve" -j 2 "${tc[@]}" --summary "$work/summary2.csv" "$work/many.csv" > "$work/j2.csv" 2> /dev/null
+    cmp "$work/j1.csv" "$work/j2.csv" || fail "-j 1 and -j 2 differ"
+    cmp "$work/summary1.csv" "$work/summary2.csv" || fail "the summaries of -j 1 and -j 2 differ"
+    { head -n 1 "$work/many.csv"; tail -n +2 "$work/many.csv" | sort -t, -k1,1 -r -s; } > "$work/reversed.csv"
+    "$typecurve" "${tc[@]}" "$work/reversed.csv" > "$work/reversed.out" 2> /dev/null
+    cmp "$work/j1.csv" "$work/reversed.out" || fail "the wells in reverse order give another type curve"
+    [ "$(head -n 1 "$work/j1.csv")" = "period,wells,wells_forecast,rate_p90,rate_p50,rate_p10,rate_mean,fit_p50,fit_mean" ] ||
+      fail "header: $(head -n 1 "$work/j1.csv")"
+    awk -F, 'NR > 1 && ($2 != 200 || !($4 <= $5 && $5 <= $6)) { print; bad = 1 } END { exit bad }' "$work/j1.csv" ||
+      fail "200 wells behind every period, P90 <= P50 <= P10"
+    grep -q '^<svg ' "$work/fan.svg" && grep -q '</svg>$' "$work/fan.svg" || fail "the fan plot"
+    # An output that is the input, by another name, is refused and the
+    # input left intact, as declfit-batch does.
+    cp "$work/many.csv" "$work/kept.csv"
+    "$typecurve" "${tc[@]}" --summary "$work/./many.csv" "$work/many.csv" > "$work/out" 2> "$work/err"
+    [ $? = 1 ] && [ ! -s "$work/out" ] || fail "--summary onto the input: status or output"
+    cmp -s "$work/many.csv" "$work/kept.csv" || fail "--summary onto the input changed it"
+    for row in "a type curve needs a forecast end for the wells it carries on: --limit QL or --horizon T|--well|well|--date|date|--rate|x|f.csv" \
+               "--model all gives no one curve per well: name a model, or best|--model|all|--limit|5|x.txt" \
+               "--uncertainty is declfit-batch's: not an option here|--uncertainty|5|--limit|5|x.txt" \
+               "--periods needs a whole number from 1, not '0'|--periods|0|x.txt" \
+               "--normalize needs tables (--well COL)|--normalize|len|--limit|5|x.txt"; do
+      IFS='|' read -r -a args <<< "$row"
+      "$typecurve" "${args[@]:1}" > "$work/out" 2> "$work/err"
+      status=$?
+      [ "$status" = 1 ] && [ ! -s "$work/out" ] && [ "$(head -n 1 "$work/err")" = "declfit-typecurve: ${args[0]}" ] ||
+        fail "args ${args[*]:1}: status $status, $(head -n 1 "$work/err")"
+    done
     ;;
   shard-recipe)
     command -v parallel > /dev/null || { echo "GNU parallel is not installed"; exit 77; }

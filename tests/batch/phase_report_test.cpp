@@ -146,7 +146,7 @@ TEST(PhaseReport, ARatioPhaseOfAPrimaryThatIsNotFittedSaysSo) {
 TEST(PhaseReport, WithoutPhasesTheColumnsAreAsBefore) {
   const std::vector<std::string> plain = ResultColumns(false);
   EXPECT_EQ(plain.back(), "n_duplicates");
-  EXPECT_EQ(ResultColumns(false, true).size(), plain.size() + 1);
+  EXPECT_EQ(ResultColumns(false, false, {.phases = true}).size(), plain.size() + 1);
   EXPECT_EQ(ForecastFileColumns().back(), "cumulative");
   EXPECT_EQ(ForecastFileColumns(true).back(), "phase");
 }

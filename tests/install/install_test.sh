@@ -22,11 +22,12 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 "$cmake" --install "$build_dir" --prefix "$prefix" > "$work/install.log"
 
-for f in bin/declfit bin/declfit-batch bin/declfit-forecast bin/declfit-plot \
+for f in bin/declfit bin/declfit-batch bin/declfit-forecast bin/declfit-plot bin/declfit-typecurve \
          share/doc/declfit/examples/batch-fit.sh share/doc/declfit/examples/shard-fit.sh; do
   [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "$f is missing or not executable"
 done
 for f in share/man/man1/declfit.1 share/man/man1/declfit-batch.1 share/man/man1/declfit-forecast.1 \
+         share/man/man1/declfit-typecurve.1 \
          share/man/man1/declfit-plot.1 share/doc/declfit/examples/production.csv \
          share/doc/declfit/examples/exponential.txt \
          share/doc/declfit/examples/hyperbolic.txt \
@@ -36,7 +37,7 @@ done
 
 # bin/ holds the commands and nothing else (no test or benchmark program).
 actual=$(cd "$prefix/bin" && ls | tr '\n' ' ')
-[ "$actual" = "declfit declfit-batch declfit-forecast declfit-plot " ] || fail "bin/ holds: $actual"
+[ "$actual" = "declfit declfit-batch declfit-forecast declfit-plot declfit-typecurve " ] || fail "bin/ holds: $actual"
 
 # The public headers and only they: the *_kernel.h headers and everything
 # under tests/ stay in the source tree. A new public header belongs here.
@@ -49,17 +50,25 @@ declfit/app/output.h
 declfit/app/white_space.h
 declfit/batch/batch_options.h
 declfit/batch/batch_run.h
+declfit/batch/fitted_reserves.h
 declfit/batch/forecast_file.h
 declfit/batch/forecast_options.h
+declfit/batch/forecast_rollup.h
 declfit/batch/forecast_run.h
 declfit/batch/forecast_units.h
 declfit/batch/option_reader.h
 declfit/batch/ordered_pool.h
 declfit/batch/program_files.h
 declfit/batch/row_writer.h
+declfit/batch/typecurve_options.h
+declfit/batch/typecurve_plot.h
+declfit/batch/typecurve_run.h
 declfit/batch/well_plot.h
+declfit/batch/well_ranges.h
 declfit/batch/well_report.h
 declfit/batch/well_settings.h
+declfit/batch/well_source.h
+declfit/batch/well_values.h
 declfit/forecast/arps.h
 declfit/forecast/decline_rates.h
 declfit/forecast/forecast_error.h
@@ -71,6 +80,11 @@ declfit/regression/ldlt.h
 declfit/regression/nonlinear_regression.h
 declfit/regression/normal_equations.h
 declfit/robust/decline_fit.h
+declfit/robust/resampled_fit.h
+declfit/typecurve/exact_sum.h
+declfit/typecurve/percentiles.h
+declfit/typecurve/rollup.h
+declfit/typecurve/type_curve.h
 declfit/wells/data_file_well.h
 declfit/wells/field_value.h
 declfit/wells/overrides.h

@@ -161,6 +161,13 @@ case $check in
     "$batch" "${table[@]}" "${ov[@]}" --limit 10 examples/production.csv | grep '^NS-05,' | cut -d, -f28- > "$work/n5a"
     grep '^NS-05,' "$work/o.csv" | cut -d, -f28- > "$work/n5b"
     cmp -s "$work/n5a" "$work/n5b" || fail "NS-05: its limit does not win over --limit"
+    # The ranges too: the refits are forecast to the well's own limit.
+    for limit in 5 10; do
+      "$batch" "${table[@]}" "${ov[@]}" --uncertainty 10 --limit $limit examples/production.csv |
+        grep '^NS-05,' | cut -d, -f28- > "$work/n5u$limit"
+    done
+    cmp -s "$work/n5u5" "$work/n5u10" || fail "NS-05: its limit does not win over --limit in the ranges"
+    [ "$(cut -d, -f13- "$work/n5u5" | tr -d ',0-9.e+-')" = "" ] || fail "NS-05: ranges: $(cat "$work/n5u5")"
     "$batch" -j 3 "${table[@]}" "${ov[@]}" examples/production.csv | cmp -s - "$work/o.csv" || fail "-j 3 differs"
     tail -n +2 "$work/o.csv" | sort > "$work/whole"
     for k in 1 2 3; do

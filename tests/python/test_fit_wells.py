@@ -104,13 +104,16 @@ def test_hostile_table_gives_the_programs_bytes(tmp_path, options):
     assert len(got) == (12 if options.get("model") == "all" else 4)
 
 
-def test_missing_values_are_empty_fields(tmp_path):
-    # NaN and None in typed columns read as the program reads empty fields.
+def test_floats_and_missing_values_read_as_the_program_reads_their_text(tmp_path):
+    # Floats of 17 significant digits (pandas writes the shortest text that
+    # reads back to the same double, as the module does); NaN and None read
+    # as the program reads empty fields.
     df = pd.DataFrame({
         "well": ["W"] * 8,
-        "t": np.arange(8, dtype=float),
-        "q": [100.0, np.nan, 80.0, 70.0, None, 55.0, 50.0, 45.0],
+        "t": np.arange(8, dtype=float) / 12.0,
+        "q": np.array([100.0, np.nan, 80.0, 70.0, np.nan, 55.0, 50.0, 45.0]) * np.pi,
     })
+    df.loc[4, "q"] = None
     path = tmp_path / "gaps.csv"
     df.to_csv(path, index=False)
     got = declfit.fit_wells(df, well="well", time="t", rate="q")

@@ -18,12 +18,16 @@
 #include <pybind11/stl.h>
 
 #include <glog/logging.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,15 +36,14 @@
 #include <vector>
 
 #include "declfit/batch/batch_options.h"
+#include "declfit/batch/batch_run.h"
 #include "declfit/batch/forecast_options.h"
 #include "declfit/batch/forecast_run.h"
 #include "declfit/batch/forecast_units.h"
-#include "declfit/batch/ordered_pool.h"
 #include "declfit/batch/row_writer.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/batch/well_report.h"
 #include "declfit/forecast/forecast_error.h"
-#include "declfit/parallel/worker_team.h"
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/table_wells.h"
 
@@ -54,9 +57,6 @@ using batch::Cell;
 // The name of a DataFrame in the reader's messages; its lines are turned
 // into row positions before a message reaches Python.
 constexpr std::string_view kTableName = "DataFrame";
-
-// Wells in flight per thread, as declfit-batch keeps them.
-constexpr std::size_t kWellsInFlightPerThread = 16;
 
 constexpr std::int64_t kNanosecondsPerDay = 86'400'000'000'000;
 
@@ -92,6 +92,8 @@ struct Column {
   char kind;  // 'f' float64, 'i' int64, 'M' datetime64[ns] as int64, 'O' objects
   py::array values;
   py::array_t<bool> missing;
+  const void* data;
+  const bool* isMissing;
 };
 
 // A DataFrame written as the delimited table the reader takes: the header
@@ -103,7 +105,10 @@ class TableText {
   explicit TableText(char delimiter) : delimiter_(delimiter) {}
 
   void Field(std::string_view text) {
-    if (text.find_first_of(std::string{delimiter_, '"', '\r', '\n'}) == std::string_view::npos) {
+    const bool plain = std::none_of(text.begin(), text.end(), [this](char c) {
+      return c == delimiter_ || c == '"' || c == '\r' || c == '\n';
+    });
+    if (plain) {
       out_.append(text);
       return;
     }
@@ -140,16 +145,18 @@ class TableText {
 
   std::string& text() { return out_; }
 
-  // "DataFrame:LINE: ..." as "DataFrame row K: ...", K counted from 0 as by
+  // "NAME:LINE: ..." as "DataFrame row K: ...", K counted from 0 as by
   // DataFrame.iloc; line 1 is the header of the column names.
-  std::string RowMessage(const std::string& message) const {
-    const std::string prefix = std::string(kTableName) + ":";
+  std::string RowMessage(const std::string& message, const std::string& name) const {
+    const std::string prefix = name + ":";
     if (message.rfind(prefix, 0) != 0) return message;
     std::int64_t line = 0;
     const char* first = message.data() + prefix.size();
     const char* last = message.data() + message.size();
     const auto [end, ec] = std::from_chars(first, last, line);
-    if (ec != std::errc() || end == last || *end != ':') return message;
+    if (ec != std::errc() || end == last || *end != ':') {
+      return std::string(kTableName) + message.substr(name.size());
+    }
     const std::string rest(end + 1, last);
     if (line == 1) return std::string(kTableName) + " column names:" + rest;
     // The row whose text spans that line: the last one starting on it or before.
@@ -171,7 +178,12 @@ class TableText {
 // float, None-like values were marked missing by the wrapper, anything else
 // by str().
 void ObjectField(TableText& table, PyObject* value) {
-  if (PyUnicode_Check(value)) {
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_Check(value) ? PyUnicode_AsUTF8AndSize(value, &size) : nullptr;
+  if (utf8 != nullptr) {
+    table.Field(std::string_view(utf8, static_cast<std::size_t>(size)));
+  } else if (PyUnicode_Check(value)) {
+    PyErr_Clear();
     table.Field(Utf8(value));
   } else if (PyFloat_Check(value)) {
     table.Number(PyFloat_AS_DOUBLE(value));
@@ -179,6 +191,16 @@ void ObjectField(TableText& table, PyObject* value) {
     const py::str text = py::str(py::handle(value));
     table.Field(Utf8(text.ptr()));
   }
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 std::string DateText(std::int64_t nanoseconds, std::size_t row, std::string& error) {
@@ -207,28 +229,35 @@ bool WriteTable(TableText& table, const std::vector<std::string>& names, const p
       continue;
     }
     const auto t = c.cast<py::tuple>();
-    cols.emplace_back(Column{t[0].cast<std::string>()[0], t[1].cast<py::array>(), t[2].cast<py::array_t<bool>>()});
+    Column& col = cols.emplace_back(
+        Column{t[0].cast<std::string>()[0], t[1].cast<py::array>(), t[2].cast<py::array_t<bool>>(), nullptr, nullptr}).value();
+    if (static_cast<std::size_t>(col.values.size()) != rows || static_cast<std::size_t>(col.missing.size()) != rows) {
+      throw py::value_error("a column's length differs from the DataFrame's");
+    }
+    col.data = col.values.data();
+    col.isMissing = col.missing.data();
   }
+  table.text().reserve(rows * 16 * (cols.size() + 1));
   for (std::size_t i = 0; i < rows; ++i) {
     for (std::size_t j = 0; j < cols.size(); ++j) {
       if (j > 0) table.Delimiter();
-      if (!cols[j] || cols[j]->missing.at(i)) continue;
+      if (!cols[j] || cols[j]->isMissing[i]) continue;
       const Column& col = *cols[j];
       switch (col.kind) {
         case 'f':
-          table.Number(static_cast<const double*>(col.values.data())[i]);
+          table.Number(static_cast<const double*>(col.data)[i]);
           break;
         case 'i':
-          table.Integer(static_cast<const std::int64_t*>(col.values.data())[i]);
+          table.Integer(static_cast<const std::int64_t*>(col.data)[i]);
           break;
         case 'M': {
-          const std::string date = DateText(static_cast<const std::int64_t*>(col.values.data())[i], i, error);
+          const std::string date = DateText(static_cast<const std::int64_t*>(col.data)[i], i, error);
           if (!error.empty()) return false;
           table.Field(date);
           break;
         }
         default:
-          ObjectField(table, static_cast<PyObject* const*>(col.values.data())[i]);
+          ObjectField(table, static_cast<PyObject* const*>(col.data)[i]);
           break;
       }
     }
@@ -322,46 +351,31 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
   std::string error;
   if (!WriteTable(table, names, columns, rows, error)) throw py::value_error(error);
 
+  // The table goes to declfit-batch's reading as a file of its own in
+  // memory, named by its descriptor: read and reported as the program reads
+  // and reports a regular file (streamed while the wells are fitted, read
+  // whole again when a well comes back).
+  const int fd = memfd_create("DataFrame", MFD_CLOEXEC);
+  if (fd < 0 || !WriteAll(fd, table.text())) {
+    if (fd >= 0) close(fd);
+    throw py::value_error("cannot hold the DataFrame's table in memory: " + std::string(std::strerror(errno)));
+  }
+  std::string().swap(table.text());
+  const std::string input = "/proc/self/fd/" + std::to_string(fd);
+  options.inputs = {input};
+
   const batch::WellReporter reporter(options);
-  const int threads = options.threads > 0 ? options.threads : AvailableProcessors();
-  std::string cellRows;
+  std::string cellRows, notes;
   bool failed = false;
   {
     // Everything below is the library's, on the library's threads.
     py::gil_scoped_release release;
-    [&] {
-      if (!options.forecast.plotDir.empty() && !batch::PreparePlotDir(options.forecast.plotDir, error)) {
-        failed = true;
-        return;
-      }
-      std::string& text = table.text();
-      std::FILE* file = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "r");
-      if (file == nullptr) {
-        error = "cannot read the DataFrame's table in memory";
-        failed = true;
-        return;
-      }
-      std::vector<wells::Well> all;
-      wells::TableCollector collector(options.layout);
-      const bool read = collector.Read(file, std::string(kTableName), error) && collector.Finish(all, error);
-      std::fclose(file);
-      if (!read) {
-        failed = true;
-        return;
-      }
-      std::size_t next = 0;
-      batch::RunOrdered<wells::Well, batch::WellReport>(
-          threads, kWellsInFlightPerThread * static_cast<std::size_t>(threads),
-          [&]() -> std::optional<wells::Well> {
-            if (next == all.size()) return std::nullopt;
-            return std::move(all[next++]);
-          },
-          [&](wells::Well& well) { return reporter.Report(well); },
-          [&](batch::WellReport&& report) { cellRows += report.rows; });
-    }();
+    failed = (!options.forecast.plotDir.empty() && !batch::PreparePlotDir(options.forecast.plotDir, error)) ||
+             !batch::ReportInputs(options, reporter, cellRows, notes, error);
   }
-  if (failed) throw py::value_error(table.RowMessage(error));
-  return py::make_tuple(reporter.Columns(), CellColumns(cellRows, reporter.Columns().size()));
+  close(fd);
+  if (failed) throw py::value_error(table.RowMessage(error, input));
+  return py::make_tuple(reporter.Columns(), CellColumns(cellRows, reporter.Columns().size()), notes);
 }
 
 batch::ForecastCommand ParseForecastWords(const std::vector<std::string>& words) {
@@ -453,5 +467,4 @@ PYBIND11_MODULE(_core, m) {
   m.def("forecast_fits", &ForecastFits, py::arg("words"), py::arg("well"), py::arg("model"), py::arg("status"),
         py::arg("q0"), py::arg("a"), py::arg("b"), py::arg("time_unit"));
   m.def("format_number", &FormatNumber, py::arg("value"));
-  m.def("available_processors", &declfit::AvailableProcessors);
 }

@@ -248,6 +248,16 @@ bool ReportKept(const BatchOptions& o, const WellReporter& reporter, int threads
 
 }  // namespace
 
+bool ReportInputs(const BatchOptions& o, const WellReporter& reporter, std::string& rows,
+                  std::string& notes, std::string& error) {
+  KeptReports kept;
+  const int threads = o.threads > 0 ? o.threads : declfit::AvailableProcessors();
+  if (!ReportKept(o, reporter, threads, false, kept, error)) return false;
+  rows = std::move(kept.rows);
+  notes = std::move(kept.notes);
+  return true;
+}
+
 int RunBatch(const BatchOptions& o) {
   std::string error;
   if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, error)) {

@@ -1,7 +1,10 @@
 // The run of declfit-batch: inputs to wells, wells to rows, rows out.
 #pragma once
 
+#include <string>
+
 #include "declfit/batch/batch_options.h"
+#include "declfit/batch/well_report.h"
 
 namespace declfit::batch {
 
@@ -14,5 +17,12 @@ inline constexpr int kBatchNotAllOk = 3;    // some well failed or was skipped
 // Runs the batch; messages go to standard error, prefixed "declfit-batch: ".
 // Returns the exit status.
 int RunBatch(const BatchOptions& options);
+
+// The rows of every well of the inputs, in input order, read and reported
+// as RunBatch does without --grouped, into `rows`; `notes` gets the lines it
+// would print on standard error about plots. Nothing is printed. False, with
+// `error` (without the program's name), on bad input.
+bool ReportInputs(const BatchOptions& options, const WellReporter& reporter, std::string& rows,
+                  std::string& notes, std::string& error);
 
 }  // namespace declfit::batch

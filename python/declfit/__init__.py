@@ -53,7 +53,6 @@ _NOT_HERE = {
     "format": "the rows are returned as a DataFrame",
     "forecast_file": "forecast the fits with declfit.forecast_fits",
     "grouped": "a DataFrame is read whole",
-    "shard": "split the DataFrame instead, as examples/dask-fit.py does",
     "from": "give the fits to declfit.forecast_fits",
     "help": "see help(declfit)",
     "version": "see declfit.__version__",
@@ -150,9 +149,9 @@ def fit_wells(
         dashes: ``model``, ``time_unit``, ``min_points``, ``all_points``,
         ``keep_nonpositive``, ``b_max``, ``loss``, ``loss_scale``, ``limit``,
         ``horizon``, ``dmin``, ``dmin_effective``, ``date_format``,
-        ``delimiter``, ``plot_dir``, ``jobs`` (threads; every processor by
-        default), ... (``man declfit-batch``). Not ``output``, ``format``,
-        ``forecast_file``, ``grouped`` or ``shard``.
+        ``delimiter``, ``plot_dir``, ``shard``, ``jobs`` (threads; every
+        processor by default), ... (``man declfit-batch``). Not ``output``,
+        ``format``, ``forecast_file`` or ``grouped``.
 
     Returns
     -------
@@ -202,7 +201,9 @@ def fit_wells(
         for j, name in enumerate(names):
             if columns[j] is not None and columns[j][0] == "M":
                 raise ValueError(f"column {name!r} holds datetime64 values: date_format is for text dates")
-    result_columns, cells = _core.fit_table(words, names, columns, len(df))
+    result_columns, cells, notes = _core.fit_table(words, names, columns, len(df))
+    for note in notes.splitlines():
+        warnings.warn(note.removeprefix("declfit-batch: "), stacklevel=2)
     return _frame(result_columns, cells)
 
 

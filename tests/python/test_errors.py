@@ -83,7 +83,7 @@ def test_dates_with_a_time_of_day_are_refused():
         declfit.fit_wells(df, well="well", date="date", rate="rate")
 
 
-@pytest.mark.parametrize("option", ["output", "format", "forecast_file", "grouped", "shard"])
+@pytest.mark.parametrize("option", ["output", "format", "forecast_file", "grouped"])
 def test_options_without_meaning_here_are_refused(production, option):
     with pytest.raises(ValueError, match=f"^{option}= is not an option here"):
         declfit.fit_wells(production, **TABLE, **{option: "x"})
@@ -92,3 +92,13 @@ def test_options_without_meaning_here_are_refused(production, option):
 def test_fit_refuses_arrays_of_different_lengths():
     with pytest.raises(ValueError, match="same length"):
         declfit.fit([0, 1, 2], [1, 2])
+
+
+def test_a_frame_without_columns_is_an_empty_table(tmp_path):
+    path = tmp_path / "empty.csv"
+    path.write_bytes(b"")
+    want = program_message([*words(TABLE), path])
+    assert want.startswith(f"{path}: ")
+    with pytest.raises(ValueError) as raised:
+        declfit.fit_wells(pd.DataFrame(), **TABLE)
+    assert str(raised.value) == "DataFrame" + want[len(str(path)):]

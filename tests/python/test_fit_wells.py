@@ -18,6 +18,7 @@ OPTION_SETS = [
     pytest.param({"model": "hyp", "time_unit": "months", "all_points": True, "min_points": 10},
                  id="months-all-points"),
     pytest.param({"model": "exp", "keep_nonpositive": True, "horizon": 30, "b_max": 1.5}, id="horizon"),
+    pytest.param({"shard": "2/3", "model": "har"}, id="shard"),
 ]
 
 

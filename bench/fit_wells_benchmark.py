@@ -11,11 +11,14 @@ bench/batch-benchmark. The DataFrame is read once, outside the timing, in two
 forms: as text (dtype=str) and typed (dates as datetime64, rates as float64
 read to the same doubles). Each line is the median wall time of RUNS
 (default 3) runs, the runs of all lines interleaved; the rows of fit_wells
-are checked against the program's output first. Environment: WELLS, RUNS,
+are checked against the program's output first. Beside the wall time, the
+processor seconds (of this process's threads, or of the program's), which
+vary less on a busy machine. Environment: WELLS, RUNS,
 JOBS (default "1 2"), MODEL (default hyperbolic).
 """
 
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -33,6 +36,7 @@ runs = int(os.environ.get("RUNS", "3"))
 jobs = [int(j) for j in os.environ.get("JOBS", "1 2").split()]
 model = os.environ.get("MODEL", "hyperbolic")
 batch = build / "batch" / "declfit-batch"
+load = " ".join(Path("/proc/loadavg").read_text().split()[:3])
 
 with tempfile.TemporaryDirectory() as tmp:
     table = Path(tmp) / "table.csv"
@@ -63,17 +67,28 @@ with tempfile.TemporaryDirectory() as tmp:
             text, **columns, model=model, jobs=j)
         lines[f"fit_wells jobs={j} (typed DataFrame)"] = lambda j=j: declfit.fit_wells(
             typed, **columns, model=model, jobs=j)
+    def cpu():
+        # Processor seconds of this process (all its threads) and of the
+        # programs it ran.
+        own = resource.getrusage(resource.RUSAGE_SELF)
+        children = resource.getrusage(resource.RUSAGE_CHILDREN)
+        return own.ru_utime + own.ru_stime + children.ru_utime + children.ru_stime
+
     times = {name: [] for name in lines}
+    cpus = {name: [] for name in lines}
     for _ in range(runs):
         for name, run in lines.items():
-            start = time.perf_counter()
+            start, start_cpu = time.perf_counter(), cpu()
             run()
             times[name].append(time.perf_counter() - start)
+            cpus[name].append(cpu() - start_cpu)
 
-print(f"{wells} wells of 120 months, --model {model}, median of {runs} runs (wall seconds)")
+print(f"{wells} wells of 120 months, --model {model}, median of {runs} runs; load before: {load}")
+print(f"  {'':40s} {'wall':>9s} {'ratio':>6s} {'processor':>10s} {'ratio':>6s}")
 for j in jobs:
     base = statistics.median(times[f"declfit-batch -j {j} (CSV file)"])
+    base_cpu = statistics.median(cpus[f"declfit-batch -j {j} (CSV file)"])
     for name in lines:
         if name.endswith(f"{j} (CSV file)") or f"jobs={j} " in name:
-            m = statistics.median(times[name])
-            print(f"  {name:40s} {m:7.3f} s  {m / base:5.2f}x the program")
+            m, c = statistics.median(times[name]), statistics.median(cpus[name])
+            print(f"  {name:40s} {m:7.3f} s {m / base:5.2f}x {c:8.3f} s {c / base_cpu:5.2f}x")

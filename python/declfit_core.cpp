@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -238,6 +239,7 @@ bool WriteTable(TableText& table, const std::vector<std::string>& names, const p
     col.isMissing = col.missing.data();
   }
   table.text().reserve(rows * 16 * (cols.size() + 1));
+  std::unordered_map<std::int64_t, std::string> dates;
   for (std::size_t i = 0; i < rows; ++i) {
     for (std::size_t j = 0; j < cols.size(); ++j) {
       if (j > 0) table.Delimiter();
@@ -251,9 +253,13 @@ bool WriteTable(TableText& table, const std::vector<std::string>& names, const p
           table.Integer(static_cast<const std::int64_t*>(col.data)[i]);
           break;
         case 'M': {
-          const std::string date = DateText(static_cast<const std::int64_t*>(col.data)[i], i, error);
+          // Production tables repeat their dates (every well has the same
+          // months): each is formatted once.
+          const std::int64_t ns = static_cast<const std::int64_t*>(col.data)[i];
+          auto [it, added] = dates.try_emplace(ns);
+          if (added) it->second = DateText(ns, i, error);
           if (!error.empty()) return false;
-          table.Field(date);
+          table.Field(it->second);
           break;
         }
         default:

@@ -67,10 +67,11 @@ def _words(options: dict) -> list[str]:
         if key in _NOT_HERE:
             raise ValueError(f"{key}= is not an option here: {_NOT_HERE[key]}")
         name = "--" + key.replace("_", "-")
-        if value is None or value is False:
+        if value is None:
             continue
-        if value is True:
-            words.append(name)
+        if isinstance(value, (bool, np.bool_)):
+            if value:
+                words.append(name)
         elif isinstance(value, numbers.Integral):
             words.append(f"{name}={int(value)}")
         elif isinstance(value, numbers.Real):
@@ -88,10 +89,11 @@ def _column(series: pd.Series):
     dtype = series.dtype
     if isinstance(dtype, pd.DatetimeTZDtype):
         raise ValueError(f"column {series.name!r}: dates with a time zone; give dates without one")
+    # (na_value: pandas' nullable Float64 and Int64 hold <NA>, marked missing.)
     if dtype.kind == "f":
-        return ("f", np.ascontiguousarray(series.to_numpy(dtype=np.float64)), missing)
+        return ("f", np.ascontiguousarray(series.to_numpy(dtype=np.float64, na_value=np.nan)), missing)
     if dtype.kind in "iu" and not (dtype.kind == "u" and dtype.itemsize == 8):
-        return ("i", np.ascontiguousarray(series.to_numpy(dtype=np.int64)), missing)
+        return ("i", np.ascontiguousarray(series.to_numpy(dtype=np.int64, na_value=0)), missing)
     if dtype.kind == "M":
         values = series.to_numpy(dtype="datetime64[ns]").view(np.int64)
         return ("M", np.ascontiguousarray(values), missing)

@@ -122,6 +122,22 @@ def test_floats_and_missing_values_read_as_the_program_reads_their_text(tmp_path
     assert got.loc[0, "n_missing"] == 2
 
 
+def test_nullable_columns_read_as_their_values_and_empty_fields(tmp_path):
+    # pandas' nullable Int64 and Float64 hold <NA>: an empty field each.
+    df = pd.DataFrame({
+        "well": pd.array(["W"] * 7 + [None], dtype="string"),
+        "t": pd.array([0, 1, 2, 3, 4, 5, 6, 7], dtype="Int64"),
+        "q": pd.array([100.5, None, 80.25, 70.0, 61.0, 55.0, 50.0, 45.0], dtype="Float64"),
+        "on": pd.array([30, 30, None, 31, 30, 31, 30, 31], dtype="Int64"),
+    }).iloc[:7]
+    path = tmp_path / "nullable.csv"
+    df.to_csv(path, index=False)
+    table = {"well": "well", "time": "t", "volume": "q", "on_days": "on"}
+    got = declfit.fit_wells(df, **table, all_points=np.True_)
+    assert to_csv_bytes(got) == expected(path, {"all_points": True}, table)
+    assert (got.loc[0, "n_missing"], got.loc[0, "n_shut_in"]) == (1, 1)
+
+
 def test_an_empty_table_gives_no_rows_and_the_columns():
     df = pd.DataFrame({"well": [], "date": [], "rate": []})
     got = declfit.fit_wells(df, well="well", date="date", rate="rate", limit=5)

@@ -88,14 +88,24 @@ py::str Text(std::string_view bytes) {
 }
 
 // One column of the DataFrame as the wrapper hands it over: its kind and
-// values, and which rows are missing (pandas.isna).
+// values, and which rows are missing (pandas.isna); for objects, the values
+// themselves say (see ObjectMissing).
 struct Column {
   char kind;  // 'f' float64, 'i' int64, 'M' datetime64[ns] as int64, 'O' objects
   py::array values;
-  py::array_t<bool> missing;
+  py::object missing;  // an array of bool, or None for objects
   const void* data;
   const bool* isMissing;
 };
+
+// pandas.isna of one object, for the values it finds in object columns:
+// None, a float NaN, pandas.NA and pandas.NaT (`singletons`). Asking pandas
+// per column costs more than writing the column.
+bool ObjectMissing(PyObject* value, const std::vector<PyObject*>& singletons) {
+  if (value == Py_None) return true;
+  if (PyFloat_Check(value)) return std::isnan(PyFloat_AS_DOUBLE(value));
+  return std::find(singletons.begin(), singletons.end(), value) != singletons.end();
+}
 
 // A DataFrame written as the delimited table the reader takes: the header
 // holds every column's name; fields of the columns that are not needed are
@@ -217,7 +227,7 @@ std::string DateText(std::int64_t nanoseconds, std::size_t row, std::string& err
 // The table text of a DataFrame: `names` are its column names; `columns`
 // the needed ones by position, None for the others.
 bool WriteTable(TableText& table, const std::vector<std::string>& names, const py::list& columns,
-                std::size_t rows, std::string& error) {
+                std::size_t rows, const std::vector<PyObject*>& singletons, std::string& error) {
   for (std::size_t j = 0; j < names.size(); ++j) {
     if (j > 0) table.Delimiter();
     table.Field(names[j]);
@@ -231,20 +241,33 @@ bool WriteTable(TableText& table, const std::vector<std::string>& names, const p
     }
     const auto t = c.cast<py::tuple>();
     Column& col = cols.emplace_back(
-        Column{t[0].cast<std::string>()[0], t[1].cast<py::array>(), t[2].cast<py::array_t<bool>>(), nullptr, nullptr}).value();
-    if (static_cast<std::size_t>(col.values.size()) != rows || static_cast<std::size_t>(col.missing.size()) != rows) {
+        Column{t[0].cast<std::string>()[0], t[1].cast<py::array>(), t[2], nullptr, nullptr}).value();
+    // Objects are read as PyObject pointers: the array must hold them.
+    if ((col.kind == 'O') != (col.values.dtype().kind() == 'O') || (col.kind != 'O' && col.missing.is_none())) {
+      throw py::value_error("a column's values are not of its kind");
+    }
+    if (!col.missing.is_none()) {
+      const auto missing = col.missing.cast<py::array_t<bool>>();
+      if (static_cast<std::size_t>(missing.size()) != rows) throw py::value_error("a column's length differs from the DataFrame's");
+      col.missing = missing;
+      col.isMissing = missing.data();
+    }
+    if (static_cast<std::size_t>(col.values.size()) != rows) {
       throw py::value_error("a column's length differs from the DataFrame's");
     }
     col.data = col.values.data();
-    col.isMissing = col.missing.data();
   }
   table.text().reserve(rows * 16 * (cols.size() + 1));
   std::unordered_map<std::int64_t, std::string> dates;
   for (std::size_t i = 0; i < rows; ++i) {
     for (std::size_t j = 0; j < cols.size(); ++j) {
       if (j > 0) table.Delimiter();
-      if (!cols[j] || cols[j]->isMissing[i]) continue;
+      if (!cols[j]) continue;
       const Column& col = *cols[j];
+      if (col.isMissing != nullptr ? col.isMissing[i]
+                                   : ObjectMissing(static_cast<PyObject* const*>(col.data)[i], singletons)) {
+        continue;
+      }
       switch (col.kind) {
         case 'f':
           table.Number(static_cast<const double*>(col.data)[i]);
@@ -348,14 +371,16 @@ batch::BatchOptions ParseBatchWords(const std::vector<std::string>& words) {
 // fit_wells: the rows of every well of a DataFrame, as declfit-batch would
 // write them for the same table and words.
 py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std::string>& names,
-                   const py::list& columns, std::size_t rows) {
+                   const py::list& columns, std::size_t rows, const py::tuple& missingValues) {
   batch::BatchOptions options = ParseBatchWords(words);
   if (!options.tables) throw py::value_error("the DataFrame needs its well column: well=COLUMN");
   options.format = batch::OutputFormat::kCells;
 
   TableText table(options.layout.delimiter);
   std::string error;
-  if (!WriteTable(table, names, columns, rows, error)) throw py::value_error(error);
+  std::vector<PyObject*> singletons;
+  for (const py::handle v : missingValues) singletons.push_back(v.ptr());
+  if (!WriteTable(table, names, columns, rows, singletons, error)) throw py::value_error(error);
 
   // The table goes to declfit-batch's reading as a file of its own in
   // memory, named by its descriptor: read and reported as the program reads
@@ -468,7 +493,8 @@ PYBIND11_MODULE(_core, m) {
   FLAGS_minloglevel = google::GLOG_FATAL;
   FLAGS_logtostderr = true;
   m.doc() = "The compiled part of declfit: see the package declfit.";
-  m.def("fit_table", &FitTable, py::arg("words"), py::arg("names"), py::arg("columns"), py::arg("rows"));
+  m.def("fit_table", &FitTable, py::arg("words"), py::arg("names"), py::arg("columns"), py::arg("rows"),
+        py::arg("missing_values"));
   m.def("forecast_curve", &ForecastCurve, py::arg("words"));
   m.def("forecast_fits", &ForecastFits, py::arg("words"), py::arg("well"), py::arg("model"), py::arg("status"),
         py::arg("q0"), py::arg("a"), py::arg("b"), py::arg("time_unit"));

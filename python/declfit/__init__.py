@@ -82,23 +82,27 @@ def _words(options: dict) -> list[str]:
     return words
 
 
+# What pandas.isna finds missing in an object column besides None and NaN.
+_MISSING_OBJECTS = (pd.NA, pd.NaT)
+
+
 def _column(series: pd.Series):
     """A column as the compiled part takes it: its kind, values and the
-    missing rows (pandas.isna), which are written as empty fields."""
-    missing = np.ascontiguousarray(pd.isna(series).to_numpy(dtype=bool))
+    missing rows (pandas.isna), which are written as empty fields; an object
+    column's missing values are told by the compiled part."""
     dtype = series.dtype
+    if dtype.kind not in "fiuM" or (dtype.kind == "u" and dtype.itemsize == 8):
+        return ("O", np.ascontiguousarray(series.to_numpy(dtype=object)), None)
+    missing = np.ascontiguousarray(pd.isna(series).to_numpy(dtype=bool))
     if isinstance(dtype, pd.DatetimeTZDtype):
         raise ValueError(f"column {series.name!r}: dates with a time zone; give dates without one")
     # (na_value: pandas' nullable Float64 and Int64 hold <NA>, marked missing.)
     if dtype.kind == "f":
         return ("f", np.ascontiguousarray(series.to_numpy(dtype=np.float64, na_value=np.nan)), missing)
-    if dtype.kind in "iu" and not (dtype.kind == "u" and dtype.itemsize == 8):
+    if dtype.kind in "iu":
         return ("i", np.ascontiguousarray(series.to_numpy(dtype=np.int64, na_value=0)), missing)
-    if dtype.kind == "M":
-        values = series.to_numpy(dtype="datetime64[ns]").view(np.int64)
-        return ("M", np.ascontiguousarray(values), missing)
-    values = series.to_numpy(dtype=object)
-    return ("O", np.ascontiguousarray(values), missing)
+    values = series.to_numpy(dtype="datetime64[ns]").view(np.int64)
+    return ("M", np.ascontiguousarray(values), missing)
 
 
 def _frame(columns, cells) -> pd.DataFrame:
@@ -203,7 +207,7 @@ def fit_wells(
         for j, name in enumerate(names):
             if columns[j] is not None and columns[j][0] == "M":
                 raise ValueError(f"column {name!r} holds datetime64 values: date_format is for text dates")
-    result_columns, cells, notes = _core.fit_table(words, names, columns, len(df))
+    result_columns, cells, notes = _core.fit_table(words, names, columns, len(df), _MISSING_OBJECTS)
     for note in notes.splitlines():
         warnings.warn(note.removeprefix("declfit-batch: "), stacklevel=2)
     return _frame(result_columns, cells)

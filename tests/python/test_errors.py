@@ -102,3 +102,14 @@ def test_a_frame_without_columns_is_an_empty_table(tmp_path):
     with pytest.raises(ValueError) as raised:
         declfit.fit_wells(pd.DataFrame(), **TABLE)
     assert str(raised.value) == "DataFrame" + want[len(str(path)):]
+
+
+@pytest.mark.parametrize("missing", [None, float("nan"), pd.NA], ids=["None", "NaN", "NA"])
+def test_a_missing_identifier_is_the_programs_empty_one(tmp_path, missing):
+    df = pd.DataFrame({"well": pd.Series(["w", missing], dtype=object), "t": [0.0, 1.0], "q": [2.0, 1.0]})
+    path = tmp_path / "no-id.csv"
+    path.write_text("well,t,q\nw,0,2\n,1,1\n")
+    want = program_message(["--well=well", "--time=t", "--rate=q", path])
+    with pytest.raises(ValueError) as raised:
+        declfit.fit_wells(df, well="well", time="t", rate="q")
+    assert str(raised.value) == "DataFrame row 1:" + want[len(f"{path}:3:"):]

@@ -138,6 +138,21 @@ def test_nullable_columns_read_as_their_values_and_empty_fields(tmp_path):
     assert (got.loc[0, "n_missing"], got.loc[0, "n_shut_in"]) == (1, 1)
 
 
+def test_missing_objects_read_as_empty_fields(tmp_path):
+    # An object column holding text, floats, ints and every missing value
+    # pandas knows: None, NaN, pandas.NA and pandas.NaT.
+    q = ["1,000", None, 950.5, np.nan, 900, pd.NA, " 850 ", pd.NaT, "800", 770.25, "NR"]
+    df = pd.DataFrame({"well": "W", "t": np.arange(len(q)), "q": pd.Series(q, dtype=object)})
+    path = tmp_path / "objects.csv"
+    path.write_text("well,t,q\n" + "".join(
+        f"W,{t},{v}\n" for t, v in zip(range(len(q)), ['"1,000"', "", "950.5", "", "900", "", " 850 ",
+                                                       "", "800", "770.25", "NR"])))
+    table = {"well": "well", "time": "t", "rate": "q"}
+    got = declfit.fit_wells(df, **table)
+    assert to_csv_bytes(got) == expected(path, {}, table)
+    assert (got.loc[0, "n_points"], got.loc[0, "n_missing"]) == (6, 5)
+
+
 def test_an_empty_table_gives_no_rows_and_the_columns():
     df = pd.DataFrame({"well": [], "date": [], "rate": []})
     got = declfit.fit_wells(df, well="well", date="date", rate="rate", limit=5)

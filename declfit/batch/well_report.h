@@ -57,6 +57,8 @@ class WellReporter {
   // The header of the results (CSV), and of the forecast file.
   std::string Header() const { return rows_.Header(); }
   std::string ForecastHeader() const { return forecast_.Header(); }
+  // The names of the results' columns, in order.
+  const std::vector<std::string>& Columns() const { return rows_.columns(); }
 
   WellReport Report(const wells::Well& well) const;
 

@@ -229,6 +229,19 @@ class RunSummary {
 // forecast file's rows, thousands per well, go to a temporary file (in
 // $TMPDIR) as they come, so that memory holds one results row per well and
 // no more.
+// Folders made for plots: a run that fails and leaves none in them removes
+// them again.
+struct PlotFolders {
+  std::vector<std::string> made;
+  bool keep = false;
+  PlotFolders() = default;
+  PlotFolders(const PlotFolders&) = delete;
+  PlotFolders& operator=(const PlotFolders&) = delete;
+  ~PlotFolders() {
+    if (!keep) RemoveEmptyFolders(made);
+  }
+};
+
 class KeptReports {
  public:
   KeptReports() = default;
@@ -307,6 +320,7 @@ class KeptReports {
   }
 
   const std::string& notes() const { return notes_; }
+  std::string TakeRows() { return std::move(rows_); }
   bool allOk() const { return allOk_; }
   const RunSummary& summary() const { return summary_; }
 
@@ -370,6 +384,32 @@ bool ReadOverrides(const BatchOptions& o, wells::OverrideTable& overrides, std::
 
 }  // namespace
 
+int RunThreads(int jobs, std::string& note) {
+  const int threads = jobs > 0 ? jobs : declfit::AvailableProcessors();
+  if (threads <= kMaxThreads) return threads;
+  if (jobs > 0) {
+    note = "-j " + std::to_string(jobs) + ": at most " + std::to_string(kMaxThreads) +
+           " threads; running " + std::to_string(kMaxThreads);
+  }
+  return kMaxThreads;
+}
+
+bool ReportInputs(const BatchOptions& o, const WellReporter& reporter, std::string& rows,
+                  std::string& notes, std::string& error) {
+  PlotFolders folders;
+  if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, folders.made, error)) return false;
+  std::string threadNote;
+  const int threads = RunThreads(o.threads, threadNote);
+  KeptReports kept;
+  if (!ReportKept(o, reporter, threads, false, kept, error)) return false;
+  PlotPlacer placer;
+  kept.PlacePlots(placer);
+  folders.keep = true;
+  rows = kept.TakeRows();
+  notes = (threadNote.empty() ? std::string() : "declfit-batch: " + threadNote + "\n") + kept.notes();
+  return true;
+}
+
 int RunBatch(const BatchOptions& o) {
   std::string error;
   // Every output is checked against every input before anything is read or
@@ -384,17 +424,8 @@ int RunBatch(const BatchOptions& o) {
       return kBatchError;
     }
   }
-  // Folders made for plots; a run that fails and leaves none in them
-  // removes them again.
-  std::vector<std::string> madeFolders;
-  struct RemoveIfLeftEmpty {
-    const std::vector<std::string>& made;
-    bool keep = false;
-    ~RemoveIfLeftEmpty() {
-      if (!keep) RemoveEmptyFolders(made);
-    }
-  } removeIfLeftEmpty{madeFolders};
-  if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, madeFolders, error)) {
+  PlotFolders folders;
+  if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, folders.made, error)) {
     Complain(error);
     return kBatchError;
   }
@@ -410,14 +441,9 @@ int RunBatch(const BatchOptions& o) {
     if (!overrides) return std::nullopt;
     return overrides->Unseen([&](std::string_view id) { return InShard(o, std::string(id)); });
   };
-  int threads = o.threads > 0 ? o.threads : declfit::AvailableProcessors();
-  if (threads > kMaxThreads) {
-    if (o.threads > 0) {
-      Complain("-j " + std::to_string(o.threads) + ": at most " + std::to_string(kMaxThreads) +
-               " threads; running " + std::to_string(kMaxThreads));
-    }
-    threads = kMaxThreads;
-  }
+  std::string threadNote;
+  const int threads = RunThreads(o.threads, threadNote);
+  if (!threadNote.empty()) Complain(threadNote);
   const bool showProgress = !o.quiet && isatty(STDERR_FILENO) != 0;
   PlotPlacer placer;
 
@@ -536,7 +562,7 @@ int RunBatch(const BatchOptions& o) {
              (n == 1 ? "is" : "are") + " in " + o.forecast.plotDir);
   }
   if (showProgress) summary.Print();
-  removeIfLeftEmpty.keep = status != kBatchError;
+  folders.keep = status != kBatchError;
   return status;
 }
 

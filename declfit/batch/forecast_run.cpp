@@ -117,8 +117,8 @@ int ForecastFits(const ForecastCommand& c, Output& output) {
 
 }  // namespace
 
-ForecastWriter::ForecastWriter(const ForecastCommand& command, bool withWell)
-    : command_(command), withWell_(withWell), writer_(OutputFormat::kCsv, Columns(command, withWell)) {}
+ForecastWriter::ForecastWriter(const ForecastCommand& command, bool withWell, OutputFormat format)
+    : command_(command), withWell_(withWell), writer_(format, Columns(command, withWell)) {}
 
 std::optional<forecast::ForecastError> ForecastWriter::Append(std::string& out, std::string_view well,
                                                               const CurveToForecast& c) const {

@@ -41,10 +41,13 @@ struct CurveToForecast {
 // value that does not apply is empty.
 class ForecastWriter {
  public:
-  // withWell: the columns of a fits file's rows (well first).
-  ForecastWriter(const ForecastCommand& command, bool withWell);
+  // withWell: the columns of a fits file's rows (well first). `format`:
+  // kCells for a caller that takes the values (the Python module).
+  ForecastWriter(const ForecastCommand& command, bool withWell,
+                 OutputFormat format = OutputFormat::kCsv);
 
   std::string Header() const { return writer_.Header(); }
+  const std::vector<std::string>& columns() const { return writer_.columns(); }
 
   // Appends the rows of one curve (`well` is written only withWell); when
   // the forecast cannot be made, appends nothing and returns why (a volume

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace declfit::batch {
@@ -116,7 +117,79 @@ std::string RowWriter::Header() const {
   return out;
 }
 
+namespace {
+
+// The kCells format: per row, the count of cells; per cell, its kind, then
+// for text its length and bytes, for a number or an integer its 8 bytes.
+template <typename T>
+void AppendBytes(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+T TakeBytes(std::string_view& in) {
+  T value;
+  std::memcpy(&value, in.data(), sizeof value);
+  in.remove_prefix(sizeof value);
+  return value;
+}
+
+void AppendCells(std::string& out, std::span<const Cell> cells) {
+  AppendBytes(out, static_cast<std::uint64_t>(cells.size()));
+  for (const Cell& cell : cells) {
+    out += static_cast<char>(cell.kind);
+    switch (cell.kind) {
+      case Cell::Kind::kText:
+        AppendBytes(out, static_cast<std::uint64_t>(cell.text.size()));
+        out.append(cell.text);
+        break;
+      case Cell::Kind::kNumber:
+        AppendBytes(out, cell.number);
+        break;
+      case Cell::Kind::kInteger:
+        AppendBytes(out, cell.integer);
+        break;
+      case Cell::Kind::kEmpty:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+bool ReadCellRow(std::string_view& rows, std::vector<Cell>& cells) {
+  cells.clear();
+  if (rows.empty()) return false;
+  const auto count = TakeBytes<std::uint64_t>(rows);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const auto kind = static_cast<Cell::Kind>(rows.front());
+    rows.remove_prefix(1);
+    switch (kind) {
+      case Cell::Kind::kText: {
+        const auto size = static_cast<std::size_t>(TakeBytes<std::uint64_t>(rows));
+        cells.push_back(Cell::Text(rows.substr(0, size)));
+        rows.remove_prefix(size);
+        break;
+      }
+      case Cell::Kind::kNumber:
+        cells.push_back(Cell::Number(TakeBytes<double>(rows)));
+        break;
+      case Cell::Kind::kInteger:
+        cells.push_back(Cell::Integer(TakeBytes<std::int64_t>(rows)));
+        break;
+      case Cell::Kind::kEmpty:
+        cells.push_back(Cell::Empty());
+        break;
+    }
+  }
+  return true;
+}
+
 void RowWriter::AppendRow(std::string& out, std::span<const Cell> cells) const {
+  if (format_ == OutputFormat::kCells) {
+    AppendCells(out, cells);
+    return;
+  }
   const bool json = format_ == OutputFormat::kJsonLines;
   if (json) out += '{';
   for (std::size_t i = 0; i < cells.size(); ++i) {

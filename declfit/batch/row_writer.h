@@ -10,7 +10,10 @@
 
 namespace declfit::batch {
 
-enum class OutputFormat { kCsv, kJsonLines };
+// kCells keeps each row's cells as they are, for a caller in the same
+// process (the Python module) that wants the values and not their text: see
+// ReadCellRow.
+enum class OutputFormat { kCsv, kJsonLines, kCells };
 
 // One value of a row. A number that is not finite is written as an empty
 // field (CSV) or null (JSON), like a value that does not exist.
@@ -39,11 +42,12 @@ class RowWriter {
  public:
   RowWriter(OutputFormat format, std::vector<std::string> columns);
 
-  // The header line of a CSV table, LF included; empty for JSON Lines.
+  // The header line of a CSV table, LF included; empty for the other formats.
   std::string Header() const;
 
   // Appends one row: a CSV line, or a JSON object keyed by the column
-  // names, LF included. `cells` holds one cell per column.
+  // names, LF included; or for kCells the cells themselves. `cells` holds
+  // one cell per column.
   void AppendRow(std::string& out, std::span<const Cell> cells) const;
 
   const std::vector<std::string>& columns() const { return columns_; }
@@ -53,5 +57,11 @@ class RowWriter {
   std::vector<std::string> columns_;
   std::vector<std::string> jsonKeys_;  // "name": of each column, for JSON Lines
 };
+
+// Takes the first row off `rows`, text that AppendRow wrote in the kCells
+// format, into `cells` (whose texts point into `rows`); false when `rows` is
+// empty. The format holds each cell's kind and its value's bytes as they are
+// in memory: it is read back in the process that wrote it, never stored.
+bool ReadCellRow(std::string_view& rows, std::vector<Cell>& cells);
 
 }  // namespace declfit::batch

@@ -270,14 +270,9 @@ int RunTypeCurve(const TypeCurveOptions& o) {
   }
   for (const std::string& line : SkippedRowsLines(skipped)) Complain(line);
   const std::size_t read = all.size();
-  int threads = o.wells.threads > 0 ? o.wells.threads : declfit::AvailableProcessors();
-  if (threads > kMaxThreads) {
-    if (o.wells.threads > 0) {
-      Complain("-j " + std::to_string(o.wells.threads) + ": at most " + std::to_string(kMaxThreads) +
-               " threads; running " + std::to_string(kMaxThreads));
-    }
-    threads = kMaxThreads;
-  }
+  std::string threadNote;
+  const int threads = RunThreads(o.wells.threads, threadNote);
+  if (!threadNote.empty()) Complain(threadNote);
   const TypeCurve curve = BuildTypeCurve(o, std::move(all), scales, threads);
   for (const std::string& line : curve.leftOut) Complain("left out " + line);
   if (curve.wells == 0) {

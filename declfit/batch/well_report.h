@@ -62,6 +62,8 @@ class WellReporter {
   // The header of the results (CSV), and of the forecast file.
   std::string Header() const { return rows_.Header(); }
   std::string ForecastHeader() const { return forecast_.Header(); }
+  // The names of the results' columns, in order.
+  const std::vector<std::string>& Columns() const { return rows_.columns(); }
 
   // The rows of the well; with phases, those of each phase in turn (the
   // well's own, then Well::phases).

@@ -1,10 +1,14 @@
 #include "declfit/batch/row_writer.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +92,38 @@ TEST(RowWriter, JsonLinesEscapeAndKeepEveryIdentifier) {
     writer.AppendRow(out, cells);
     EXPECT_EQ(out, "{\"well\":" + c.json + ",\"q0\":0.25,\"se\":null,\"n\":3}\n");
   }
+}
+
+// The cells format gives back every cell as it was written: its kind, the
+// bytes of its text (NUL and all), the bits of its number (-0, NaN, the
+// largest and smallest doubles) and its integer; rows keep their order.
+TEST(RowWriter, CellsFormatGivesBackEveryCellAsWritten) {
+  const RowWriter writer(OutputFormat::kCells, {"a", "b", "c", "d"});
+  EXPECT_EQ(writer.Header(), "");
+  const std::string text("x\0,\"\n\xFF", 6);
+  const std::vector<std::vector<Cell>> rows = {
+      {Cell::Text(text), Cell::Number(-0.0), Cell::Empty(), Cell::Integer(-1)},
+      {Cell::Text(""), Cell::Number(std::numeric_limits<double>::quiet_NaN()),
+       Cell::Number(std::numeric_limits<double>::denorm_min()), Cell::Integer(INT64_MAX)},
+      {Cell::Empty(), Cell::Number(std::numeric_limits<double>::max()), Cell::Text("ok"), Cell::Empty()},
+  };
+  std::string out;
+  for (const auto& row : rows) writer.AppendRow(out, row);
+  std::string_view in = out;
+  std::vector<Cell> cells;
+  for (const auto& row : rows) {
+    ASSERT_TRUE(ReadCellRow(in, cells));
+    ASSERT_EQ(cells.size(), row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(cells[i].kind, row[i].kind);
+      EXPECT_EQ(cells[i].text, row[i].text);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(cells[i].number), std::bit_cast<std::uint64_t>(row[i].number));
+      EXPECT_EQ(cells[i].integer, row[i].integer);
+    }
+  }
+  EXPECT_FALSE(ReadCellRow(in, cells));
+  EXPECT_TRUE(cells.empty());
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+"""Bad options and bad tables raise ValueError with declfit-batch's message."""
+
+import pandas as pd
+import pytest
+
+import declfit
+from conftest import EXAMPLES, batch, words
+
+TABLE = {"well": "well", "date": "date", "volume": "oil_bbl", "on_days": "days_on"}
+
+
+def program_message(args):
+    out, err, status = batch(args)
+    assert status == 1 and out == b""
+    return err.decode().splitlines()[0].removeprefix("declfit-batch: ")
+
+
+@pytest.fixture(scope="module")
+def production():
+    return pd.read_csv(EXAMPLES / "production.csv", dtype=str)
+
+
+# Wrong options: the message is the program's, word for word.
+@pytest.mark.parametrize("options", [
+    pytest.param({"model": "quadratic"}, id="model"),
+    pytest.param({"jobs": 0}, id="jobs"),
+    pytest.param({"loss": "l3"}, id="loss"),
+    pytest.param({"b_max": -1}, id="negative-number"),
+    pytest.param({"limit": float("inf")}, id="infinite-number"),
+    pytest.param({"time_unit": "weeks"}, id="time-unit"),
+    pytest.param({"dmin_effective": 1.5}, id="dmin-effective"),
+    pytest.param({"all_points": "yes"}, id="flag-with-value"),
+    pytest.param({"no_such_option": 1}, id="unknown"),
+    pytest.param({"rate": "oil_bbl"}, id="rate-and-volume"),
+    pytest.param({"time": "date"}, id="date-and-time"),
+    pytest.param({"delimiter": "ab"}, id="delimiter"),
+])
+def test_wrong_options_give_the_programs_message(production, options):
+    with pytest.raises(ValueError) as raised:
+        declfit.fit_wells(production, **{**TABLE, **options})
+    assert str(raised.value) == program_message(
+        [*words(TABLE), *words(options), EXAMPLES / "production.csv"])
+
+
+# A table the reader refuses: the program's message, with the DataFrame's
+# row (counted from 0) where the program names the file's line.
+@pytest.mark.parametrize("row, column, value", [
+    pytest.param(3, "date", "2010-13-01", id="date"),
+    pytest.param(0, "well", "  ", id="no-identifier"),
+    pytest.param(70, "date", "someday", id="later-row"),
+])
+def test_bad_rows_give_the_programs_message_with_the_row(tmp_path, production, row, column, value):
+    df = production.copy()
+    df.loc[row, column] = value
+    path = tmp_path / "bad.csv"
+    df.to_csv(path, index=False)
+    with pytest.raises(ValueError) as raised:
+        declfit.fit_wells(df, **TABLE)
+    want = program_message([*words(TABLE), path])
+    prefix = f"{path}:{row + 2}:"
+    assert want.startswith(prefix)
+    assert str(raised.value) == f"DataFrame row {row}:" + want[len(prefix):]
+
+
+def test_a_row_after_a_line_break_in_a_field_is_named_by_its_position():
+    df = pd.DataFrame({"well": ["a\nb", "a\nb", "c"], "date": ["2020-01", "2020-02", "bad"],
+                       "rate": [1.0, 2.0, 3.0]})
+    with pytest.raises(ValueError, match=r'^DataFrame row 2: not a date in column "date": "bad"$'):
+        declfit.fit_wells(df, well="well", date="date", rate="rate")
+
+
+def test_a_missing_column_is_named_with_the_frames_columns(production):
+    with pytest.raises(ValueError) as raised:
+        declfit.fit_wells(production, **{**TABLE, "volume": "gas"})
+    assert str(raised.value) == ('DataFrame column names: no column "gas"; the header\'s columns are '
+                                 '"well", "date", "oil_bbl", "days_on"')
+
+
+def test_dates_with_a_time_of_day_are_refused():
+    df = pd.DataFrame({"well": ["w", "w"], "date": pd.to_datetime(["2020-01-01", "2020-02-01 12:00"]),
+                       "rate": [1.0, 2.0]})
+    with pytest.raises(ValueError, match=r"^DataFrame row 1: .*time of day"):
+        declfit.fit_wells(df, well="well", date="date", rate="rate")
+
+
+@pytest.mark.parametrize("option", ["output", "format", "forecast_file", "grouped"])
+def test_options_without_meaning_here_are_refused(production, option):
+    with pytest.raises(ValueError, match=f"^{option}= is not an option here"):
+        declfit.fit_wells(production, **TABLE, **{option: "x"})
+
+
+def test_fit_refuses_arrays_of_different_lengths():
+    with pytest.raises(ValueError, match="same length"):
+        declfit.fit([0, 1, 2], [1, 2])
+
+
+def test_a_frame_without_columns_is_an_empty_table(tmp_path):
+    path = tmp_path / "empty.csv"
+    path.write_bytes(b"")
+    want = program_message([*words(TABLE), path])
+    assert want.startswith(f"{path}: ")
+    with pytest.raises(ValueError) as raised:
+        declfit.fit_wells(pd.DataFrame(), **TABLE)
+    assert str(raised.value) == "DataFrame" + want[len(str(path)):]
+
+
+@pytest.mark.parametrize("missing", [None, float("nan"), pd.NA], ids=["None", "NaN", "NA"])
+def test_a_missing_identifier_is_the_programs_empty_one(tmp_path, missing):
+    df = pd.DataFrame({"well": pd.Series(["w", missing], dtype=object), "t": [0.0, 1.0], "q": [2.0, 1.0]})
+    path = tmp_path / "no-id.csv"
+    path.write_text("well,t,q\nw,0,2\n,1,1\n")
+    want = program_message(["--well=well", "--time=t", "--rate=q", path])
+    with pytest.raises(ValueError) as raised:
+        declfit.fit_wells(df, well="well", time="t", rate="q")
+    assert str(raised.value) == "DataFrame row 1:" + want[len(f"{path}:3:"):]

@@ -41,6 +41,7 @@
 #include "declfit/batch/forecast_options.h"
 #include "declfit/batch/forecast_run.h"
 #include "declfit/batch/forecast_units.h"
+#include "declfit/batch/program_files.h"
 #include "declfit/batch/row_writer.h"
 #include "declfit/batch/well_plot.h"
 #include "declfit/batch/well_report.h"
@@ -202,16 +203,6 @@ void ObjectField(TableText& table, PyObject* value) {
     const py::str text = py::str(py::handle(value));
     table.Field(Utf8(text.ptr()));
   }
-}
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 std::string DateText(std::int64_t nanoseconds, std::size_t row, std::string& error) {
@@ -387,7 +378,7 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
   // and reports a regular file (streamed while the wells are fitted, read
   // whole again when a well comes back).
   const int fd = memfd_create("DataFrame", MFD_CLOEXEC);
-  if (fd < 0 || !WriteAll(fd, table.text())) {
+  if (fd < 0 || !batch::WriteAll(fd, table.text())) {
     if (fd >= 0) close(fd);
     throw py::value_error("cannot hold the DataFrame's table in memory: " + std::string(std::strerror(errno)));
   }

@@ -33,6 +33,10 @@ std::optional<std::string> OutputOverwritesInput(const std::vector<std::string>&
 // with `error` set, when none can be made.
 FilePtr OpenScratchFile(std::string& error);
 
+// Writes all of `text` to the file descriptor `fd`, through short writes and
+// interruptions; false on an error (errno tells which).
+bool WriteAll(int fd, std::string_view text);
+
 // Why two outputs would write over each other: the first two of `outputs`
 // (an empty name is standard output) that are one file, told by device and
 // inode where the file exists, else by the name made absolute and normal.

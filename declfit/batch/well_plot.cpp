@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "declfit/batch/program_files.h"
 #include "declfit/batch/row_writer.h"
 #include "declfit/wells/table_wells.h"
 
@@ -51,16 +52,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // The first line of what gnuplot wrote on its standard error.
 std::string FirstLine(int fd) {

@@ -311,8 +311,10 @@ case "$case_name" in
     # About 2 MiB of listing, more than any pipe holds, into a pipe whose
     # reader has gone. With SIGPIPE in its default state the program ends on
     # the signal (128 + 13); with SIGPIPE ignored the write fails with EPIPE,
-    # which is a write error like any other.
-    write_points 100000 > points.txt
+    # which is a write error like any other. Every line is a point: a file
+    # with more than 500 improper lines bails out with a few hundred bytes,
+    # which fit in the pipe when its reader has not yet gone.
+    awk 'BEGIN { for (i = 1; i <= 100000; ++i) printf "%d %.6g\n", i, 1000 / i }' > points.txt
     ignored=$(awk '/^SigIgn:/ { print $2 }' /proc/self/status 2> /dev/null)
     if [ -n "$ignored" ] && (( (16#$ignored >> 12) & 1 )); then
       echo "SIGPIPE is ignored by the caller: the signal case is not checked"

@@ -10,30 +10,13 @@
 
 #include "declfit/batch/forecast_file.h"
 #include "declfit/batch/well_report.h"
+#include "support/csv_text.h"
 
 namespace declfit::batch {
 namespace {
 
-std::vector<std::string> Split(const std::string& line) {
-  std::vector<std::string> fields(1);
-  for (const char c : line) {
-    if (c == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
+using testing::Lines;
+using testing::Fields;
 
 // An exponential decline q0 exp(-t / a), t in years at monthly steps
 // (without dates, so that the truth is exact in the fit's time).
@@ -57,7 +40,7 @@ TEST(PhaseReport, OneRowPerPhaseInOrderWithItsOwnFit) {
   wells::Well well = Exponential("oil", 1000.0, 2.0);
   well.phases = {Exponential("gas", 3000.0, 1.0), Exponential("water", 50.0, 4.0)};
   const WellReporter reporter(o);
-  const std::vector<std::string> header = Split(Lines(reporter.Header()).at(0));
+  const std::vector<std::string> header = Fields(Lines(reporter.Header()).at(0));
   EXPECT_EQ(header.back(), "phase");
   EXPECT_EQ(header.at(header.size() - 2), "n_duplicates");
   const std::vector<std::string> rows = Lines(reporter.Report(well).rows);
@@ -68,7 +51,7 @@ TEST(PhaseReport, OneRowPerPhaseInOrderWithItsOwnFit) {
   } truth[] = {{"oil", 1000.0, 2.0}, {"gas", 3000.0, 1.0}, {"water", 50.0, 4.0}};
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(truth[i].phase);
-    const std::vector<std::string> f = Split(rows[i]);
+    const std::vector<std::string> f = Fields(rows[i]);
     ASSERT_EQ(f.size(), header.size());
     EXPECT_EQ(f[0], "P-1");
     EXPECT_EQ(f.back(), truth[i].phase);
@@ -93,14 +76,14 @@ TEST(PhaseReport, RatioPhasesGiveTheirTrendAndTheirForecast) {
   well.phases = {Exponential("gas", 500.0, 2.0), Exponential("water", 2000.0, 2.0)};
   for (std::size_t i = 0; i < well.time.size(); ++i) well.phases[0].rate[i] *= std::exp(0.3 * well.time[i]);
   const WellReporter reporter(o);
-  const std::vector<std::string> header = Split(Lines(reporter.Header()).at(0));
+  const std::vector<std::string> header = Fields(Lines(reporter.Header()).at(0));
   const auto column = [&](const std::string& name) {
     return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
   };
   EXPECT_EQ(header.back(), "ratio_growth_at_bound");
   const std::vector<std::string> rows = Lines(reporter.Report(well).rows);
   ASSERT_EQ(rows.size(), 3u);
-  const std::vector<std::string> oil = Split(rows[0]), gas = Split(rows[1]), water = Split(rows[2]);
+  const std::vector<std::string> oil = Fields(rows[0]), gas = Fields(rows[1]), water = Fields(rows[2]);
   EXPECT_EQ(gas[column("phase")], "gas");
   EXPECT_EQ(gas[column("ratio_of")], "oil");
   EXPECT_EQ(gas[column("ratio_model")], "log-linear");
@@ -137,7 +120,7 @@ TEST(PhaseReport, ARatioPhaseOfAPrimaryThatIsNotFittedSaysSo) {
   well.phases = {Exponential("gas", 500.0, 2.0)};
   const std::vector<std::string> rows = Lines(WellReporter(o).Report(well).rows);
   ASSERT_EQ(rows.size(), 2u);
-  const std::vector<std::string> gas = Split(rows[1]);
+  const std::vector<std::string> gas = Fields(rows[1]);
   EXPECT_EQ(gas[2], "skipped");
   EXPECT_NE(rows[1].find(",\"its primary phase oil is skipped: 3 points to fit, fewer than 5\","), std::string::npos)
       << rows[1];

@@ -16,6 +16,7 @@
 
 #include "declfit/batch/forecast_file.h"
 #include "declfit/wells/field_value.h"
+#include "support/csv_text.h"
 
 namespace declfit::batch {
 namespace {
@@ -42,36 +43,8 @@ wells::Well MonthlyWell(bool withVolumes, int months = 24) {
   return w;
 }
 
-// The fields of one CSV line (quotes honoured, doubled quotes undone).
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '"') {
-      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else {
-        quoted = !quoted;
-      }
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
+using testing::Fields;
+using testing::Lines;
 
 // The one row of a report as column name -> text.
 std::map<std::string, std::string> RowOf(const WellReporter& reporter, const WellReport& report) {

@@ -117,27 +117,38 @@ class DeclineResiduals final : public ceres::CostFunction {
     const double a = parameters[1][0];
     const double b = model_ == Model::kHyperbolic ? parameters[2][0] : 0.0;
     const bool reuse = jacobians != nullptr && keptValid_ && a == keptA_ && b == keptB_;
-    const bool log = space_ == Residuals::kLog;
-    const double logQ0 = log ? std::log(q0) : 0.0;
-    for (std::size_t i = begin_; i < end_; ++i) {
-      const std::size_t r = i - begin_;
-      if (!reuse) kept_[r] = CurveBase(model_, well_.T[i], a, b);
-      residuals[r] = log ? logQ0 + CurveLogShapeFrom(model_, a, b, kept_[r]).f - well_.logY[i]
-                         : q0 * kept_[r].f - well_.Y[i];
+    // One loop per residual space: the branch stays out of the loops over
+    // the points, the solver's hot path.
+    if (space_ == Residuals::kLog) {
+      const double logQ0 = std::log(q0);
+      for (std::size_t i = begin_; i < end_; ++i) {
+        const std::size_t r = i - begin_;
+        if (!reuse) kept_[r] = CurveBase(model_, well_.T[i], a, b);
+        residuals[r] = logQ0 + CurveLogShapeFrom(model_, a, b, kept_[r]).f - well_.logY[i];
+      }
+    } else {
+      for (std::size_t i = begin_; i < end_; ++i) {
+        const std::size_t r = i - begin_;
+        if (!reuse) kept_[r] = CurveBase(model_, well_.T[i], a, b);
+        residuals[r] = q0 * kept_[r].f - well_.Y[i];
+      }
     }
     keptValid_ = true;
     keptA_ = a;
     keptB_ = b;
     if (jacobians == nullptr) return true;
-    for (std::size_t i = begin_; i < end_; ++i) {
-      const std::size_t r = i - begin_;
-      if (log) {
+    if (space_ == Residuals::kLog) {
+      for (std::size_t i = begin_; i < end_; ++i) {
+        const std::size_t r = i - begin_;
         const ShapeValue s = CurveLogShapeFrom(model_, a, b, kept_[r]);
         if (jacobians[0] != nullptr) jacobians[0][r] = 1.0 / q0;
         if (jacobians[1] != nullptr) jacobians[1][r] = s.dfda;
         if (model_ == Model::kHyperbolic && jacobians[2] != nullptr) jacobians[2][r] = s.dfdb;
-        continue;
       }
+      return true;
+    }
+    for (std::size_t i = begin_; i < end_; ++i) {
+      const std::size_t r = i - begin_;
       const ShapeValue s = CurveShapeFrom(model_, a, b, kept_[r]);
       if (jacobians[0] != nullptr) jacobians[0][r] = s.f;
       if (jacobians[1] != nullptr) jacobians[1][r] = q0 * s.dfda;

@@ -9,18 +9,12 @@
 
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/prepare.h"
+#include "support/memory_file.h"
 
 namespace declfit::wells {
 namespace {
 
-struct MemoryFile {
-  explicit MemoryFile(std::string text) : bytes(std::move(text)) {
-    file = fmemopen(bytes.data(), bytes.size(), "r");
-  }
-  ~MemoryFile() { std::fclose(file); }
-  std::string bytes;
-  std::FILE* file;
-};
+using testing::MemoryFile;
 
 TableLayout Dated() {
   TableLayout layout;

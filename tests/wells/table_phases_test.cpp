@@ -7,18 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "declfit/wells/table_wells.h"
+#include "support/memory_file.h"
 
 namespace declfit::wells {
 namespace {
 
-struct MemoryFile {
-  explicit MemoryFile(std::string text) : bytes(std::move(text)) {
-    file = fmemopen(bytes.data(), bytes.size(), "r");
-  }
-  ~MemoryFile() { std::fclose(file); }
-  std::string bytes;
-  std::FILE* file;
-};
+using testing::MemoryFile;
 
 TableLayout PhaseLayout(bool rates) {
   TableLayout layout;

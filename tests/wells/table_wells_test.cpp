@@ -10,19 +10,12 @@
 
 #include "declfit/wells/data_file_well.h"
 #include "declfit/wells/prepare.h"
+#include "support/memory_file.h"
 
 namespace declfit::wells {
 namespace {
 
-// A file in memory that closes itself.
-struct MemoryFile {
-  explicit MemoryFile(std::string text) : bytes(std::move(text)) {
-    file = bytes.empty() ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), bytes.size(), "r");
-  }
-  ~MemoryFile() { std::fclose(file); }
-  std::string bytes;
-  std::FILE* file;
-};
+using testing::MemoryFile;
 
 struct Point {
   double time;

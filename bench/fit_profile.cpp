@@ -37,8 +37,8 @@
 #include <utility>
 #include <vector>
 
-#include "declfit/app/data_file.h"
-#include "declfit/app/fit_run.h"
+#include "declfit/datafile/data_file.h"
+#include "declfit/programs/declfit/fit_run.h"
 #include "declfit/models/decline_kernel.h"
 #include "declfit/parallel/worker_team.h"
 #include "declfit/reference/counting_kernel.h"

@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "declfit/app/fit_run.h"
+#include "declfit/programs/declfit/fit_run.h"
 #include "declfit/models/decline.h"
 #include "declfit/parallel/worker_team.h"
 #include "declfit/regression/nonlinear_regression.h"

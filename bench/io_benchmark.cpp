@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "declfit/app/data_file.h"
-#include "declfit/app/output.h"
+#include "declfit/datafile/data_file.h"
+#include "declfit/programs/declfit/output.h"
 #include "synthetic_well.h"
 
 namespace declfit::bench {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "declfit/app/data_file.h"
+#include "declfit/datafile/data_file.h"
 
 namespace declfit {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "declfit/app/number_syntax.h"
-#include "declfit/app/white_space.h"
+#include "declfit/datafile/number_syntax.h"
+#include "declfit/datafile/white_space.h"
 #include "declfit/reference/hex_float.h"
 #include "declfit/wells/field_value.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "declfit/app/data_file.h"
+#include "declfit/datafile/data_file.h"
 #include "declfit/wells/well.h"
 
 namespace declfit::wells {

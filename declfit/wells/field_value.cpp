@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "declfit/app/number_syntax.h"
-#include "declfit/app/white_space.h"
+#include "declfit/datafile/number_syntax.h"
+#include "declfit/datafile/white_space.h"
 
 namespace declfit::wells {
 namespace {

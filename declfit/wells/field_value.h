@@ -15,7 +15,7 @@ namespace declfit::wells {
 // text that is not a number: "NR", "n/a", "12 bbl", or a number too large for
 // a double: "1e400" is missing, never an infinity).
 //
-// White space (app/white_space.h IsWhiteSpace) around the number is ignored;
+// White space (datafile/white_space.h IsWhiteSpace) around the number is ignored;
 // the rest must be exactly one number of the data file's syntax (ScanNumber):
 // "1e" is 1, "inf" and "0x10" are not numbers. In a quoted field the integer
 // digits may also be grouped by commas in threes: "1,166", "12,345.5",

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <utility>
 
-#include "declfit/app/white_space.h"
+#include "declfit/datafile/white_space.h"
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/table_reader.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "declfit/app/white_space.h"
+#include "declfit/datafile/white_space.h"
 
 namespace declfit::wells {
 namespace {

@@ -22,7 +22,7 @@
 # declfit's own report, whose digits follow the C library's path of exp and
 # pow beyond any tolerance on an ill-conditioned fit: its commands run on
 # every path, its output is compared only where MATH_PATH (the probe
-# tests/cli/math_path) says "fma".
+# tests/programs/declfit/math_path) says "fma".
 set -u
 readme=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 bin_dir=$(cd "$2" && pwd)

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "declfit/app/data_file.h"
+#include "declfit/datafile/data_file.h"
 #include "declfit/reference/oracles.h"
 
 namespace declfit {

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "declfit/app/data_file.h"
-#include "declfit/app/fit_run.h"
+#include "declfit/datafile/data_file.h"
+#include "declfit/programs/declfit/fit_run.h"
 #include "declfit/models/decline_kernel.h"
 #include "declfit/parallel/worker_team.h"
 #include "declfit/reference/literal_fit.h"
@@ -229,7 +229,7 @@ TEST(ThreadedFit, GoldenCaseDataSameBitsOnEveryTeam) {
   const char* root = std::getenv("DECLFIT_SOURCE_DIR");
   ASSERT_NE(root, nullptr) << "DECLFIT_SOURCE_DIR is not set";
   std::vector<std::filesystem::path> files;
-  for (const char* dir : {"tests/cli/cases", "examples"}) {
+  for (const char* dir : {"tests/programs/declfit/cases", "examples"}) {
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(std::filesystem::path(root) / dir)) {
       if (entry.is_regular_file()) files.push_back(entry.path());

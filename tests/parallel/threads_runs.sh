@@ -72,7 +72,7 @@ large_files() {
   for name in exponential hyperbolic harmonic; do
     repeat "$src/examples/$name.txt" 834 > "$name.txt"
   done
-  repeat "$src/tests/cli/cases/fit-fails-iteration-limit/bennett5.txt" 650 > bennett5.txt
+  repeat "$src/tests/programs/declfit/cases/fit-fails-iteration-limit/bennett5.txt" 650 > bennett5.txt
 }
 
 # Threads started by one run of the program (successful clone calls), or
@@ -92,8 +92,8 @@ threads_started() {
 case "$case_name" in
   golden)
     for threads in 1 2 3 7; do
-      for case_dir in "$src"/tests/cli/cases/*/; do
-        DECLFIT_THREADS=$threads bash "$src/tests/cli/run_case.sh" "$declfit" "$math_path" "$case_dir" \
+      for case_dir in "$src"/tests/programs/declfit/cases/*/; do
+        DECLFIT_THREADS=$threads bash "$src/tests/programs/declfit/run_case.sh" "$declfit" "$math_path" "$case_dir" \
           > result.txt \
           || { fail "DECLFIT_THREADS=$threads, case $case_dir:"; head -n 20 result.txt; }
       done

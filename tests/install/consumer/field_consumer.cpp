@@ -3,8 +3,8 @@
 // first well as declfit-batch does by default, and prints that well's row of
 // results, without the command line. Any failure ends with status 1 and a
 // line on standard error.
-#include <declfit/batch/batch_options.h>
-#include <declfit/batch/well_report.h>
+#include <declfit/programs/batch/batch_options.h>
+#include <declfit/report/well_report.h>
 #include <declfit/wells/table_wells.h>
 
 #include <cstdio>

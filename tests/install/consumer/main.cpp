@@ -4,9 +4,9 @@
 // prints them.
 // Before that it checks the curves and a fit of exact data; any failure ends
 // with status 1 and a line on standard error.
-#include <declfit/app/data_file.h>
-#include <declfit/app/fit_run.h>
-#include <declfit/app/output.h>
+#include <declfit/datafile/data_file.h>
+#include <declfit/programs/declfit/fit_run.h>
+#include <declfit/programs/declfit/output.h>
 #include <declfit/models/decline.h>
 #include <declfit/parallel/worker_team.h>
 #include <declfit/regression/nonlinear_regression.h>

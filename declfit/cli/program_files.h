@@ -1,0 +1,72 @@
+// The files of the field tools' runs: inputs by name ("-" is standard
+// input) and the output, standard output or a named file.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "declfit/datafile/data_file.h"
+
+namespace declfit::batch {
+
+// Opens an input for reading; "-" is a duplicate of standard input, so that
+// closing it leaves standard input alone. Null, with `error` set, on failure.
+FilePtr OpenInput(const std::string& name, std::string& error);
+
+// The name of an input in messages.
+std::string InputName(const std::string& name);
+
+// Why an output would overwrite an input: the first of `outputs` (an empty
+// name is standard output) that is the same regular file as one of
+// `inputs` ("-" is standard input), told by device and inode, so that any
+// spelling of the name, a link or a redirection is caught. Nothing when
+// none is; an output that does not exist yet is none.
+std::optional<std::string> OutputOverwritesInput(const std::vector<std::string>& inputs,
+                                                 const std::vector<std::string>& outputs);
+
+// A new file without a name, for reading and writing, in $TMPDIR (else
+// /tmp): gone when closed, or when the process ends however it ends. Null,
+// with `error` set, when none can be made.
+FilePtr OpenScratchFile(std::string& error);
+
+// Writes all of `text` to the file descriptor `fd`, through short writes and
+// interruptions; false on an error (errno tells which).
+bool WriteAll(int fd, std::string_view text);
+
+// Why two outputs would write over each other: the first two of `outputs`
+// (an empty name is standard output) that are one file, told by device and
+// inode where the file exists, else by the name made absolute and normal.
+// Nothing when no two are.
+std::optional<std::string> OutputsAreOneFile(const std::vector<std::string>& outputs);
+
+// Where a run's text goes: standard output for an empty name, otherwise the
+// named file, opened on first use so that a run that fails before writing
+// creates no file. One large buffer; nothing is written past a failed open.
+class Output {
+ public:
+  explicit Output(std::string name) : name_(std::move(name)) {}
+
+  // Opens the output now, if it is not open yet; false, with error() set,
+  // when the file cannot be opened.
+  bool Open();
+
+  // Opens the output if need be, and writes; false as Open.
+  bool Write(std::string_view text);
+
+  // Flushes; false, with error() set, on a write error.
+  bool Close();
+
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string name_;
+  FilePtr file_;
+  std::FILE* out_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace declfit::batch

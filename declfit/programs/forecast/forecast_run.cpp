@@ -1,0 +1,196 @@
+#include "declfit/programs/forecast/forecast_run.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "declfit/cli/program_files.h"
+#include "declfit/forecast/forecast_table.h"
+#include "declfit/wells/field_value.h"
+#include "declfit/wells/table_reader.h"
+
+namespace declfit::batch {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "declfit-forecast: %s\n", message.c_str());
+}
+
+// The output's error, told; the status of a run that ends on it.
+int Failed(const Output& output) {
+  Complain(output.error());
+  return kForecastError;
+}
+
+std::vector<std::string> Columns(const ForecastCommand& c, bool withWell) {
+  std::vector<std::string> columns;
+  if (withWell) columns.emplace_back("well");
+  if (c.summary) {
+    for (const char* name : {"model", "q0", "a", "b", "dmin", "t_switch", "q_switch", "t_limit", "eur",
+                             "np_horizon"}) {
+      columns.emplace_back(name);
+    }
+  } else {
+    if (withWell) columns.emplace_back("model");
+    for (const char* name : {"t", "rate", "volume", "cumulative"}) columns.emplace_back(name);
+  }
+  return columns;
+}
+
+// The columns of a fits file that a forecast reads; q0, a and b in a row.
+struct FitsColumns {
+  enum { kWell, kModel, kStatus, kQ0, kA, kB, kTimeUnit, kCount };
+  static constexpr const char* kNames[kCount] = {"well", "model", "status", "q0", "a", "b", "time_unit"};
+  std::size_t index[kCount];
+};
+
+// Every ok row of the fits file: one forecast each, written as it is made.
+int ForecastFits(const ForecastCommand& c, Output& output) {
+  std::string error;
+  const FilePtr input = OpenInput(c.from, error);
+  if (!input) {
+    Complain(error);
+    return kForecastError;
+  }
+  const std::string shownName = InputName(c.from);
+  const auto malformed = [&](const std::string& why) {
+    Complain(shownName + ": " + why);
+    return kForecastError;
+  };
+
+  wells::TableReader reader(input.get(), ',');
+  wells::TableRecord record;
+  wells::TableStatus status = reader.Next(record);
+  if (status == wells::TableStatus::kError) return malformed(reader.Error());
+  if (status == wells::TableStatus::kEnd) return malformed("empty: no header");
+  FitsColumns columns;
+  for (int k = 0; k < FitsColumns::kCount; ++k) {
+    std::size_t i = 0;
+    while (i < record.fields.size() && record.fields[i].text != FitsColumns::kNames[k]) ++i;
+    if (i == record.fields.size()) {
+      return malformed(std::string("no column ") + FitsColumns::kNames[k] +
+                       ": not a CSV output of declfit-batch");
+    }
+    columns.index[k] = i;
+  }
+  const std::size_t width = record.fields.size();
+
+  const ForecastWriter writer(c, true);
+  if (!output.Write(writer.Header())) return Failed(output);
+  int result = kForecastOk;
+  std::string rows;
+  while ((status = reader.Next(record)) == wells::TableStatus::kRecord) {
+    // Only error messages name the line.
+    const auto where = [&record] { return "line " + std::to_string(record.line); };
+    if (record.fields.size() != width) {
+      return malformed(where() + ": " + std::to_string(record.fields.size()) + " fields, the header has " +
+                       std::to_string(width));
+    }
+    const auto field = [&](int k) -> const wells::TableField& { return record.fields[columns.index[k]]; };
+    if (field(FitsColumns::kStatus).text != "ok") continue;
+    const std::optional<robust::Model> model = CurveModelFromName(field(FitsColumns::kModel).text);
+    const std::optional<wells::TimeUnit> unit = wells::TimeUnitFromName(field(FitsColumns::kTimeUnit).text);
+    std::optional<double> coefficients[3];
+    for (int k = 0; k < 3; ++k) {
+      coefficients[k] = wells::ParseTableNumber(field(FitsColumns::kQ0 + k));
+      if (!coefficients[k]) {
+        return malformed(where() + ": " + FitsColumns::kNames[FitsColumns::kQ0 + k] + " is not a number");
+      }
+    }
+    if (!model) return malformed(where() + ": the model is not exponential, hyperbolic or harmonic");
+    if (!unit) return malformed(where() + ": the time_unit is not years, months or days");
+    const std::string_view well = field(FitsColumns::kWell).text;
+    const CurveToForecast curve{*model, {*coefficients[0], *coefficients[1], *coefficients[2]},
+                                UnitsOf(*unit)};
+    rows.clear();
+    if (const auto error = writer.Append(rows, well, curve)) {
+      Complain(shownName + ": " + where() + ": well " + std::string(well) + ": " + forecast::ErrorMessage(*error));
+      result = kForecastSomeRowsFailed;
+    }
+    if (!output.Write(rows)) return Failed(output);
+  }
+  if (status == wells::TableStatus::kError) return malformed(reader.Error());
+  return result;
+}
+
+}  // namespace
+
+ForecastWriter::ForecastWriter(const ForecastCommand& command, bool withWell, OutputFormat format)
+    : command_(command), withWell_(withWell), writer_(format, Columns(command, withWell)) {}
+
+std::optional<forecast::ForecastError> ForecastWriter::Append(std::string& out, std::string_view well,
+                                                              const CurveToForecast& c) const {
+  const forecast::Result<forecast::ForecastCurve> made = MakeFittedCurve(c.arps, command_.dmin, c.units);
+  if (!made) return made.error();
+  const forecast::ForecastCurve& curve = made.value();
+  const forecast::ForecastEnd end{command_.limit, command_.horizon};
+  const std::string_view model = robust::ModelName(c.model);
+  std::vector<Cell> cells;
+  const auto row = [&](std::initializer_list<Cell> values) {
+    cells.clear();
+    if (withWell_) cells.push_back(Cell::Text(well));
+    if (withWell_ && !command_.summary) cells.push_back(Cell::Text(model));
+    cells.insert(cells.end(), values);
+    writer_.AppendRow(out, cells);
+  };
+
+  if (!command_.summary) {
+    const auto table = forecast::ForecastTable(curve, end, command_.step);
+    if (!table) return table.error();
+    // The printed unit may overflow where the curve's did not.
+    if (!std::isfinite(c.units.Volume(table.value().back().cumulative))) {
+      return forecast::ForecastError::kEurOverflow;
+    }
+    for (const forecast::ForecastRow& r : table.value()) {
+      row({Cell::Number(r.t), Cell::Number(r.rate), Cell::Number(c.units.Volume(r.volume)),
+           Cell::Number(c.units.Volume(r.cumulative))});
+    }
+    return std::nullopt;
+  }
+
+  const auto reserves = forecast::Reserves(curve, end);
+  if (!reserves) return reserves.error();
+  double tSwitch = kNaN, qSwitch = kNaN, tLimit = kNaN, npHorizon = kNaN;
+  if (const std::optional<forecast::SwitchPoint> s = curve.switchPoint()) {
+    tSwitch = s->t;
+    qSwitch = s->q;
+  }
+  if (command_.limit) tLimit = forecast::TimeToRate(curve, *command_.limit);
+  if (command_.horizon) npHorizon = c.units.Volume(forecast::Cumulative(curve, *command_.horizon));
+  const double eur = c.units.Volume(reserves.value().eur);
+  if (!std::isfinite(eur) || std::isinf(npHorizon)) return forecast::ForecastError::kEurOverflow;
+  row({Cell::Text(model), Cell::Number(c.arps.q0), Cell::Number(c.arps.a), Cell::Number(c.arps.b),
+       Cell::Number(curve.dmin().value_or(kNaN)), Cell::Number(tSwitch), Cell::Number(qSwitch),
+       Cell::Number(tLimit), Cell::Number(eur), Cell::Number(npHorizon)});
+  return std::nullopt;
+}
+
+int RunForecast(const ForecastCommand& c) {
+  Output output(c.output);
+  int status;
+  if (!c.from.empty()) {
+    // The fits file is read while the output is written: never the same file.
+    if (const std::optional<std::string> clash = OutputOverwritesInput({c.from}, {c.output})) {
+      Complain(*clash);
+      return kForecastError;
+    }
+    status = ForecastFits(c, output);
+  } else {
+    // The whole answer is made before anything is written: a forecast that
+    // cannot be made leaves no output behind.
+    const ForecastWriter writer(c, false);
+    const CurveToForecast curve{c.model, {c.q0, c.a, c.b}, c.unit ? UnitsOf(*c.unit) : kCurveUnits};
+    std::string text = writer.Header();
+    if (const auto error = writer.Append(text, {}, curve)) {
+      Complain(forecast::ErrorMessage(*error));
+      return kForecastError;
+    }
+    status = output.Write(text) ? kForecastOk : Failed(output);
+  }
+  if (!output.Close()) status = Failed(output);
+  return status;
+}
+
+}  // namespace declfit::batch

@@ -1,0 +1,78 @@
+// The reserves of one fitted curve as a well's row books them: the one place
+// that turns coefficients, the well's production to date and the forecast
+// options into the forecast curve, its span and the volumes, so that a
+// well's row, its resampled refits and the type curve's wells all book the
+// same numbers for the same coefficients.
+//
+// A well is booked as its production to its last production date (the
+// cumulative to date, as produced) plus the forecast from that date to its
+// end (the remaining volume): eur = cumToDate + remaining. The horizon is
+// counted from the last production date; the terminal decline is a floor on
+// the curve's decline (forecast/arps.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "declfit/programs/batch/batch_options.h"
+#include "declfit/report/forecast_file.h"
+#include "declfit/report/forecast_units.h"
+#include "declfit/forecast/arps.h"
+#include "declfit/wells/prepare.h"
+#include "declfit/wells/well.h"
+
+namespace declfit::batch {
+
+// The volume a well has produced to its last production date, in the rate's
+// unit times days: with volumes, the sum of every row's volume as read
+// (the points' in time order, before the peak, dropped and negative ones
+// included, then Well::volumeNotInPoints; infinite when they add up beyond
+// the range of a double); with rates only,
+// each point's rate times the days to the next point, up to the last
+// production date (a rate holds until the next row; from the last production
+// date on the forecast takes over, so no period is counted twice). Times
+// without dates are in `unit`.
+double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit);
+
+// The last production date: the time (as read: a day number with dates) of
+// the well's last point with a positive rate, or of its last point when none
+// has one. The well must have a point.
+double LastProductionTime(const wells::Well& well);
+
+// Where the forecast of a well takes over from its production.
+struct ForecastStart {
+  double startTime;  // the last production date as the well's time (a day number with dates)
+  double tStart;     // the same in the fit's time, from the first fitted point; >= 0
+  double cumToDate;  // the volume produced to it, in the rate's unit times days
+};
+
+// The start of the forecast of the well `well`, prepared as `p` (not
+// skipped) with times in `unit`.
+ForecastStart StartOfForecast(const wells::Well& well, const wells::PreparedWell& p,
+                              wells::TimeUnit unit);
+
+struct FittedReserves {
+  forecast::ForecastCurve curve;
+  ForecastSpan span;     // from the last production date to the end of the forecast
+  double remaining;      // the curve's volume over the span
+  double eur;            // span.cumToDate + remaining
+  double curveEur;       // the curve's volume from the first fitted point to span.tEnd
+  double curveNpFitted;  // the curve's volume to the last fitted point
+  // What a row says of these reserves, each "forecast: ...": the rate at the
+  // start already at or below the limit; b > 1 with no terminal decline.
+  std::vector<std::string> notes;
+};
+
+// The reserves of the curve of `arps` (fitted to the points of `p`) with the
+// terminal decline of `forecast`, from `start` to the limit or the horizon of
+// `forecast` (the horizon counted from start.tStart). Volumes in the rate's
+// unit times days. The errors of MakeFittedCurve and
+// forecast::RemainingReserves, and kEurOverflow when eur or curveEur is not
+// finite.
+forecast::Result<FittedReserves> ReservesOfFit(const forecast::ArpsDecline& arps,
+                                               const wells::PreparedWell& p,
+                                               const ForecastStart& start,
+                                               const ForecastOptions& forecast,
+                                               const ForecastUnits& units);
+
+}  // namespace declfit::batch

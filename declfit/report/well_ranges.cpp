@@ -1,0 +1,49 @@
+#include "declfit/report/well_ranges.h"
+
+#include "declfit/report/fitted_reserves.h"
+#include "declfit/report/forecast_units.h"
+#include "declfit/robust/resampled_fit.h"
+#include "declfit/wells/table_wells.h"
+
+namespace declfit::batch {
+
+std::vector<std::string> RangeColumns() {
+  return {"eur_p90",       "eur_p50",       "eur_p10",       "remaining_p90",
+          "remaining_p50", "remaining_p10", "refits_failed"};
+}
+
+WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p,
+                           const ForecastStart& start, const robust::FitResult& fit,
+                           const BatchOptions& options) {
+  robust::ResampleOptions resample;
+  resample.refits = options.uncertainty.refits;
+  resample.blockLength = options.uncertainty.blockLength;
+  resample.minPoints = options.prepare.minPoints;
+  const std::uint64_t seed = robust::RefitSeed(wells::WellIdHash(wellId), options.uncertainty.seed);
+  const std::vector<robust::FitResult> refits =
+      robust::ResampledFits(fit, p.t, p.q, options.fit, resample, seed);
+
+  const ForecastUnits units = UnitsOf(options.prepare.unit);
+  WellRanges ranges;
+  std::vector<double> eur, remaining;
+  eur.reserve(refits.size());
+  remaining.reserve(refits.size());
+  for (const robust::FitResult& refit : refits) {
+    if (refit.status != robust::FitStatus::kOk) {
+      ++ranges.failed;
+      continue;
+    }
+    const auto reserves = ReservesOfFit({refit.q0, refit.a, refit.b}, p, start, options.forecast, units);
+    if (!reserves) {
+      ++ranges.failed;
+      continue;
+    }
+    eur.push_back(reserves.value().eur);
+    remaining.push_back(reserves.value().remaining);
+  }
+  ranges.eur = typecurve::RangeOf(eur);
+  ranges.remaining = typecurve::RangeOf(remaining);
+  return ranges;
+}
+
+}  // namespace declfit::batch

@@ -1,0 +1,39 @@
+// The P90/P50/P10 of a fitted well's EUR and remaining volume, from
+// resampled refits (robust/resampled_fit.h), each forecast as the well's own
+// row is (fitted_reserves.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "declfit/programs/batch/batch_options.h"
+#include "declfit/report/fitted_reserves.h"
+#include "declfit/robust/decline_fit.h"
+#include "declfit/typecurve/percentiles.h"
+#include "declfit/wells/prepare.h"
+
+namespace declfit::batch {
+
+// The columns appended to the results with --uncertainty, in order.
+std::vector<std::string> RangeColumns();
+
+struct WellRanges {
+  typecurve::Range eur;        // over the refits whose fit and forecast succeeded
+  typecurve::Range remaining;
+  std::int64_t failed = 0;     // refits whose fit or forecast failed, left out
+};
+
+// The ranges of `fit` (converged) of the prepared well `p` of the well named
+// `wellId`, whose forecast starts at `start` (StartOfForecast):
+// options.uncertainty.refits refits seeded with
+// RefitSeed(WellIdHash(wellId), options.uncertainty.seed), so that they
+// depend on the well and the seed alone. Each refit is booked as the well's
+// row is (ReservesOfFit): its EUR is start.cumToDate plus its own remaining
+// volume, so the production to date is the same in every refit.
+WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p,
+                           const ForecastStart& start, const robust::FitResult& fit,
+                           const BatchOptions& options);
+
+}  // namespace declfit::batch

@@ -1,0 +1,559 @@
+#include "declfit/report/well_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "declfit/report/fitted_reserves.h"
+#include "declfit/report/forecast_file.h"
+#include "declfit/report/forecast_units.h"
+#include "declfit/report/well_plot.h"
+#include "declfit/report/well_ranges.h"
+#include "declfit/forecast/arps.h"
+#include "declfit/forecast/decline_rates.h"
+#include "declfit/forecast/forecast_table.h"
+#include "declfit/wells/field_value.h"
+#include "declfit/wells/prepare.h"
+
+namespace declfit::batch {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+constexpr std::string_view kBaseColumns[] = {
+    "well", "model", "status", "reason", "n_points", "first_date", "last_date", "q0", "a", "b",
+    "di_nominal", "sse", "rmse", "r2", "aicc", "se_q0", "se_a", "se_b", "b_at_bound",
+    // What was used and what was dropped.
+    "time_unit", "loss", "n_rows", "n_missing", "n_shut_in", "n_nonpositive", "n_before_peak",
+    "iterations"};
+// Volumes are in the rate's unit times days; decline rates per year.
+constexpr std::string_view kForecastColumns[] = {
+    "t_limit",   "cum_to_date",     "remaining",  "eur",
+    "curve_eur", "curve_np_fitted", "np_history", "di_tangent_effective",
+    "di_secant_effective"};
+// Columns added later, after all the others so that the earlier ones keep
+// their places: rows of one date added into one.
+constexpr std::string_view kLaterColumns[] = {"n_duplicates"};
+// With phases only, so that a run without them keeps its bytes: the row's
+// phase.
+constexpr std::string_view kPhaseColumns[] = {"phase"};
+// With --overrides only: the overrides applied to the row's well.
+constexpr std::string_view kOverrideColumns[] = {"overrides"};
+// With --ratio only: the primary phase and the ratio's trend, ln R = c + k t
+// (t from the primary's first fitted point, in the time unit).
+constexpr std::string_view kRatioColumns[] = {"ratio_of",         "ratio_model",     "ratio_0",
+                                              "ratio_growth",     "se_ln_ratio_0",   "se_ratio_growth",
+                                              "ratio_growth_at_bound"};
+static_assert(std::size(kRatioColumns) == kRatioColumnCount);
+// With --segment last only: where the last segment starts.
+constexpr std::string_view kSegmentColumns[] = {"segment_start"};
+
+template <typename Names>
+std::vector<std::string> Strings(const Names& names) {
+  return {std::begin(names), std::end(names)};
+}
+
+std::string_view StatusName(robust::FitStatus status) {
+  return status == robust::FitStatus::kOk ? "ok" : "failed";
+}
+
+std::string_view BoundName(robust::BoundHit bound) {
+  switch (bound) {
+    case robust::BoundHit::kLower:
+      return "lower";
+    case robust::BoundHit::kUpper:
+      return "upper";
+    case robust::BoundHit::kNone:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string TimeText(const wells::Well& well, double time) {
+  if (well.hasDates) return wells::FormatDate(wells::DateOfDayNumber(time));
+  std::string text;
+  AppendNumber(text, time);
+  return text;
+}
+
+namespace {
+
+void AppendNote(std::string& reason, std::string_view note) {
+  if (!reason.empty()) reason += "; ";
+  reason += note;
+}
+
+// The volume produced over the fitted points: their volumes when the input
+// gives them, otherwise the trapezoid rule over the rates.
+double HistoryVolume(const wells::PreparedWell& p, double daysPerUnit) {
+  double sum = 0.0;
+  if (!p.volume.empty()) {
+    for (const double v : p.volume) sum += v;
+    return sum;
+  }
+  for (std::size_t i = 1; i < p.t.size(); ++i) sum += 0.5 * (p.q[i - 1] + p.q[i]) * (p.t[i] - p.t[i - 1]);
+  return sum * daysPerUnit;
+}
+
+}  // namespace
+
+namespace {
+
+// WellReporter::ratioPrimary_ of the options.
+std::vector<int> RatioPrimaries(const BatchOptions& o) {
+  if (o.ratios.empty()) return {};
+  const auto& phases = o.layout.phases;
+  const auto index = [&](const std::string& name) {
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+      if (phases[i].name == name) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  std::vector<int> primary(phases.size(), -1);
+  for (const BatchOptions::Ratio& r : o.ratios) primary[index(r.phase)] = index(r.primary);
+  return primary;
+}
+
+}  // namespace
+
+std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns, const LaterColumns& later) {
+  std::vector<std::string> columns = Strings(kBaseColumns);
+  if (forecastColumns) {
+    for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
+  }
+  for (const std::string_view c : kLaterColumns) columns.emplace_back(c);
+  if (later.phases) {
+    for (const std::string_view c : kPhaseColumns) columns.emplace_back(c);
+  }
+  if (later.overrides) {
+    for (const std::string_view c : kOverrideColumns) columns.emplace_back(c);
+  }
+  if (later.ratios) {
+    for (const std::string_view c : kRatioColumns) columns.emplace_back(c);
+  }
+  if (later.segment) {
+    for (const std::string_view c : kSegmentColumns) columns.emplace_back(c);
+  }
+  if (rangeColumns) {
+    for (std::string& c : RangeColumns()) columns.push_back(std::move(c));
+  }
+  return columns;
+}
+
+WellReporter::WellReporter(const BatchOptions& options, const wells::OverrideTable* overrides)
+    : options_(options),
+      forecastColumns_(options.forecast.limit || options.forecast.horizon || options.forecast.dmin ||
+                       (overrides != nullptr && overrides->HasForecastOverrides())),
+      phases_(!options.layout.phases.empty()),
+      overrides_(overrides),
+      ratioPrimary_(RatioPrimaries(options)),
+      rows_(options.format, ResultColumns(forecastColumns_, options.uncertainty.refits > 0,
+                                          {phases_, overrides != nullptr, !ratioPrimary_.empty(),
+                                           options.prepare.segmentFactor.has_value()})),
+      forecast_(OutputFormat::kCsv, ForecastFileColumns(phases_)) {}
+
+namespace {
+
+// The model named in a row: the fitted one; for a skipped well, the one
+// asked for (the i-th in turn with "all"); none when "best" chose none.
+std::string_view RowModel(robust::ModelChoice choice, const robust::FitResult* fit, std::size_t i) {
+  if (fit != nullptr) {
+    const bool chosen = fit->status == robust::FitStatus::kOk || choice != robust::ModelChoice::kBest;
+    return chosen ? robust::ModelName(fit->model) : std::string_view();
+  }
+  if (choice == robust::ModelChoice::kAll) {
+    constexpr robust::Model kAll[] = {robust::Model::kExponential, robust::Model::kHyperbolic,
+                                      robust::Model::kHarmonic};
+    return robust::ModelName(kAll[i]);
+  }
+  const std::optional<robust::Model> single = SingleModel(choice);
+  return single ? robust::ModelName(*single) : std::string_view();
+}
+
+}  // namespace
+
+ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::PreparedWell& p,
+                                      const robust::FitResult& fit, std::string_view model,
+                                      const WellSettings& settings, std::string& reason,
+                                      WellReport& report) const {
+  const ForecastOptions& fo = settings.forecast;
+  const ForecastUnits units = UnitsOf(options_.prepare.unit);
+  ForecastValues fv;
+  fv.tangent = forecast::TangentEffectiveFromNominal(1.0 / fit.a, units.yearInUnits);
+  fv.secant = forecast::SecantEffectiveFromNominal(1.0 / fit.a, fit.b, units.yearInUnits);
+  const ForecastStart start = StartOfForecast(well, p, options_.prepare.unit);
+  // Every reserve adds on the volume to date: beyond the range of a double,
+  // no reserve column has a value (never an eur of inf, nor one without it).
+  if (!std::isfinite(start.cumToDate)) {
+    AppendNote(reason, "forecast: the well's volume to date is beyond the range of a double; "
+                       "no reserves");
+    return fv;
+  }
+  const auto reserves = ReservesOfFit({fit.q0, fit.a, fit.b}, p, start, fo, units);
+  if (!reserves) {
+    AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(reserves.error()));
+    return fv;
+  }
+  const forecast::ForecastCurve& curve = reserves.value().curve;
+  const ForecastSpan& span = reserves.value().span;
+  const double tEnd = span.tEnd;
+  fv.cumToDate = span.cumToDate;
+  fv.remaining = reserves.value().remaining;
+  fv.eur = reserves.value().eur;
+  fv.curveEur = reserves.value().curveEur;
+  fv.curveNpFitted = reserves.value().curveNpFitted;
+  fv.npHistory = HistoryVolume(p, units.daysPerUnit);
+  if (fo.limit) fv.tLimit = forecast::TimeToRate(curve, *fo.limit);
+  if (!std::isfinite(fv.npHistory)) {
+    AppendNote(reason, "forecast: the fitted points' volume (np_history) is beyond the range of "
+                       "a double");
+  }
+  for (const std::string& note : reserves.value().notes) AppendNote(reason, note);
+  // The same note whether or not the file is asked for: a row does not
+  // depend on other options.
+  const std::optional<std::string> rowsProblem =
+      fo.limit || fo.horizon ? ForecastRowsProblem(well, p, span, units) : std::nullopt;
+  if (rowsProblem) AppendNote(reason, *rowsProblem);
+  if (!fo.forecastFile.empty() && !rowsProblem) {
+    AppendForecastRows(forecast_, report.forecastRows, well, p, model, curve, span, units);
+  }
+  if (!fo.plotDir.empty()) {
+    const std::optional<std::string> note =
+        DrawRowPlot(options_, {well, p, model, curve, tEnd, fv.eur}, report.plots);
+    if (note) AppendNote(report.plotNote, *note);
+  }
+  return fv;
+}
+
+namespace {
+
+// The well of a row in the summary: with phases, its phase too.
+std::string OutcomeWell(const wells::Well& well) {
+  return well.phase.empty() ? well.id : well.id + " (" + well.phase + ")";
+}
+
+}  // namespace
+
+WellReport WellReporter::Report(const wells::Well& well) const {
+  if (!ratioPrimary_.empty()) return ReportWithRatios(well);
+  WellReport report;
+  ReportPhase(well, report);
+  for (const wells::Well& phase : well.phases) ReportPhase(phase, report);
+  return report;
+}
+
+void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, PhaseFit* keep) const {
+  PhaseFit own;
+  PhaseFit& f = keep != nullptr ? *keep : own;
+  f.settings = SettingsOf(options_, overrides_ ? overrides_->Find(well.id) : nullptr);
+  f.p = wells::PrepareWell(well, f.settings.prepare);
+  if (!f.p.skipped) f.fits = robust::FitWell(f.settings.model, f.p.t, f.p.q, f.settings.fit);
+  const WellSettings& settings = f.settings;
+  const wells::PreparedWell& p = f.p;
+  const std::vector<robust::FitResult>& fits = f.fits;
+  const std::size_t rowCount =
+      p.skipped ? (settings.model == robust::ModelChoice::kAll ? 3 : 1) : fits.size();
+  const bool anyPoint = !p.t.empty();
+  const std::string firstText = anyPoint ? TimeText(well, p.firstTime) : std::string();
+  const std::string lastText = anyPoint ? TimeText(well, p.lastTime) : std::string();
+  const std::string segmentText = p.segmentStart ? TimeText(well, *p.segmentStart) : std::string();
+
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    const robust::FitResult* fit = p.skipped ? nullptr : &fits[i];
+    const bool ok = fit != nullptr && fit->status == robust::FitStatus::kOk;
+    report.allOk = report.allOk && ok;
+    const std::string_view model = RowModel(settings.model, fit, i);
+    std::string reason = p.skipped ? *p.skipped : fit->reason;
+    ForecastValues fv;
+    if (forecastColumns_ && ok) fv = Forecast(well, p, *fit, model, settings, reason, report);
+    // Without a forecast, the plot shows the fit alone.
+    if (!forecastColumns_ && ok && !options_.forecast.plotDir.empty()) {
+      const auto curve = MakeFittedCurve({fit->q0, fit->a, fit->b}, std::nullopt,
+                                         UnitsOf(settings.prepare.unit));
+      const std::optional<std::string> note =
+          curve ? DrawRowPlot(options_, {well, p, model, curve.value(), std::nullopt, std::nullopt},
+                              report.plots)
+                : "plot of " + well.id + ": " + forecast::ErrorMessage(curve.error());
+      if (note) AppendNote(report.plotNote, *note);
+    }
+
+    using C = Cell;
+    const double nan = kNaN;
+    std::vector<Cell> cells{
+        C::Text(well.id),
+        model.empty() ? C::Empty() : C::Text(model),
+        C::Text(p.skipped ? "skipped" : StatusName(fit->status)),
+        C::Text(reason),
+        C::Integer(static_cast<std::int64_t>(p.t.size())),
+        anyPoint ? C::Text(firstText) : C::Empty(),
+        anyPoint ? C::Text(lastText) : C::Empty(),
+        C::Number(fit ? fit->q0 : nan),
+        C::Number(fit ? fit->a : nan),
+        C::Number(fit ? fit->b : nan),
+        C::Number(fit ? 1.0 / fit->a : nan),
+        C::Number(fit ? fit->sse : nan),
+        C::Number(fit ? fit->rmse : nan),
+        C::Number(fit ? fit->r2 : nan),
+        C::Number(fit ? fit->aicc : nan),
+        C::Number(fit ? fit->seQ0 : nan),
+        C::Number(fit ? fit->seA : nan),
+        C::Number(fit ? fit->seB : nan),
+        fit && fit->bBound != robust::BoundHit::kNone ? C::Text(BoundName(fit->bBound)) : C::Empty(),
+        C::Text(wells::TimeUnitName(options_.prepare.unit)),
+        C::Text(robust::LossName(settings.fit.loss)),
+        C::Integer(well.counts.rows),
+        C::Integer(well.counts.missing),
+        C::Integer(well.counts.shutIn),
+        C::Integer(p.nonpositive),
+        C::Integer(p.beforePeak),
+        fit ? C::Integer(fit->iterations) : C::Empty(),
+    };
+    if (forecastColumns_) {
+      for (const double v : {fv.tLimit, fv.cumToDate, fv.remaining, fv.eur, fv.curveEur,
+                             fv.curveNpFitted, fv.npHistory, fv.tangent, fv.secant}) {
+        cells.push_back(C::Number(v));
+      }
+    }
+    cells.push_back(C::Integer(well.counts.duplicates));
+    if (phases_) cells.push_back(C::Text(well.phase));
+    if (overrides_ != nullptr) cells.push_back(C::Text(settings.applied));
+    if (!ratioPrimary_.empty()) cells.insert(cells.end(), kRatioColumnCount, C::Empty());
+    if (settings.prepare.segmentFactor) {
+      cells.push_back(p.segmentStart ? C::Text(segmentText) : C::Empty());
+    }
+    if (options_.uncertainty.refits > 0) {
+      // The ranges of a converged fit whose own forecast exists.
+      WellRanges r{{nan, nan, nan}, {nan, nan, nan}, 0};
+      const bool ranged = ok && std::isfinite(fv.eur);
+      if (ranged) {
+        // The refits of a well with overrides are fitted and forecast as it
+        // was; those of a phase are drawn apart from the other phases'.
+        BatchOptions own;
+        if (!settings.applied.empty()) {
+          own = options_;
+          own.prepare = settings.prepare;
+          own.fit = settings.fit;
+          own.model = settings.model;
+          own.forecast = settings.forecast;
+        }
+        const std::string id = well.phase.empty() ? well.id : well.id + "/" + well.phase;
+        r = ResampledRanges(id, p, StartOfForecast(well, p, settings.prepare.unit), *fit,
+                            settings.applied.empty() ? options_ : own);
+      }
+      for (const double v : {r.eur.p90, r.eur.p50, r.eur.p10, r.remaining.p90, r.remaining.p50,
+                             r.remaining.p10}) {
+        cells.push_back(C::Number(v));
+      }
+      cells.push_back(ranged ? C::Integer(r.failed) : C::Empty());
+    }
+    rows_.AppendRow(report.rows, cells);
+    report.outcomes.push_back(
+        {p.skipped ? "skipped" : StatusName(fit->status), OutcomeWell(well), std::string(model), reason});
+  }
+}
+
+}  // namespace declfit::batch
+
+// Phases forecast from their ratio to another.
+
+namespace declfit::batch {
+namespace {
+
+// A ratio that grows (or falls) by more than this factor from the last
+// period to the end of the forecast gets a note.
+constexpr double kRatioGrowthNote = 10.0;
+
+}  // namespace
+
+WellReport WellReporter::ReportWithRatios(const wells::Well& well) const {
+  std::vector<const wells::Well*> all{&well};
+  for (const wells::Well& phase : well.phases) all.push_back(&phase);
+  const std::size_t n = std::min(all.size(), ratioPrimary_.size());
+  std::vector<WellReport> parts(n);
+  std::vector<PhaseFit> fits(n);
+  // The fitted phases first: the others are forecast from them.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (ratioPrimary_[i] < 0) ReportPhase(*all[i], parts[i], &fits[i]);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const int j = ratioPrimary_[i];
+    if (j >= 0) ReportRatioPhase(*all[i], *all[j], options_.layout.phases[j].name, fits[j], parts[i]);
+  }
+  WellReport report;
+  for (WellReport& part : parts) {
+    report.rows += part.rows;
+    report.forecastRows += part.forecastRows;
+    if (!part.plotNote.empty()) AppendNote(report.plotNote, part.plotNote);
+    for (DrawnPlot& plot : part.plots) report.plots.push_back(std::move(plot));
+    for (RowOutcome& outcome : part.outcomes) report.outcomes.push_back(std::move(outcome));
+    report.allOk = report.allOk && part.allOk;
+  }
+  return report;
+}
+
+void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well& primary,
+                                    std::string_view primaryName, const PhaseFit& fit,
+                                    WellReport& report) const {
+  const WellSettings& settings = fit.settings;
+  const wells::PreparedWell& p = fit.p;
+  const ForecastUnits units = UnitsOf(settings.prepare.unit);
+  const double scale = primary.hasDates ? units.daysPerUnit : 1.0;
+
+  // The ratio per period over the primary's fitted span: the times where
+  // both phases have a positive rate, the primary's excluded days left out.
+  std::vector<double> t, ratio;
+  double firstTime = 0.0, lastTime = 0.0;
+  std::int64_t unpaired = 0;  // periods of the span without a ratio
+  if (!p.t.empty()) {
+    std::size_t k = 0;
+    const auto& excluded = settings.prepare.excludedTimes;
+    for (std::size_t i = 0; i < primary.time.size(); ++i) {
+      const double time = primary.time[i];
+      if (time < p.firstTime || time > p.lastTime) continue;
+      const double day = primary.hasDates ? std::floor(time) : time;
+      if (std::find(excluded.begin(), excluded.end(), day) != excluded.end()) continue;
+      while (k < phase.time.size() && phase.time[k] < time) ++k;
+      if (k == phase.time.size() || phase.time[k] != time || !(phase.rate[k] > 0.0) || !(primary.rate[i] > 0.0)) {
+        ++unpaired;
+        continue;
+      }
+      if (t.empty()) firstTime = time;
+      lastTime = time;
+      t.push_back((time - p.firstTime) / scale);
+      ratio.push_back(phase.rate[k] / primary.rate[i]);
+    }
+  }
+  const double maxGrowth = options_.ratioMaxGrowth / units.yearInUnits;
+  const std::string segmentText = p.segmentStart ? TimeText(primary, *p.segmentStart) : std::string();
+  const forecast::RatioTrend trend = forecast::FitRatioTrend(t, ratio, options_.ratioModel, maxGrowth);
+  const bool fitted = trend.n > 0;
+  const double nan = kNaN;
+
+  const std::size_t rowCount = p.skipped ? (settings.model == robust::ModelChoice::kAll ? 3 : 1) : fit.fits.size();
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    const robust::FitResult* primaryFit = p.skipped ? nullptr : &fit.fits[i];
+    const bool primaryOk = primaryFit != nullptr && primaryFit->status == robust::FitStatus::kOk;
+    const bool ok = primaryOk && fitted;
+    report.allOk = report.allOk && ok;
+    const std::string_view model = RowModel(settings.model, primaryFit, i);
+    std::string reason;
+    if (!primaryOk) {
+      AppendNote(reason, "its primary phase " + std::string(primaryName) + " is " +
+                             (p.skipped ? "skipped: " + *p.skipped : "not fitted"));
+    } else if (!fitted) {
+      AppendNote(reason, "no ratio to fit: " + std::to_string(t.size()) + " periods in which both " +
+                             std::string(primaryName) + " and " + phase.phase + " produced" +
+                             (options_.ratioModel == forecast::RatioModel::kLogLinear ? ", at fewer than two times" : ""));
+    }
+    if (fitted && trend.kAtBound) AppendNote(reason, "ratio growth on its bound");
+
+    ForecastValues fv;
+    if (forecastColumns_ && ok) {
+      const ForecastOptions& fo = settings.forecast;
+      const double startTime = LastProductionTime(primary);
+      const double tStart = (startTime - p.firstTime) / scale;
+      auto made = MakeFittedCurve({primaryFit->q0, primaryFit->a, primaryFit->b}, fo.dmin, units);
+      auto remaining = made ? forecast::RemainingReserves(made.value(), tStart, {fo.limit, fo.horizon})
+                            : forecast::Result<forecast::RemainingEstimate>(made.error());
+      if (!remaining) {
+        AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(remaining.error()));
+      } else if (!std::isfinite(remaining.value().tEnd) && trend.k != 0.0) {
+        AppendNote(reason, "forecast: a ratio that changes in time needs an end: --limit or --horizon");
+      } else {
+        const forecast::ForecastCurve& curve = made.value();
+        const double tEnd = remaining.value().tEnd;
+        const ForecastSpan span{startTime, tStart, tEnd, CumulativeToDate(phase, settings.prepare.unit)};
+        fv.cumToDate = span.cumToDate;
+        fv.remaining = units.Volume(forecast::RatioVolume(curve, trend, tStart, tEnd));
+        fv.eur = fv.cumToDate + fv.remaining;
+        fv.curveEur = units.Volume(forecast::RatioVolume(curve, trend, 0.0, tEnd));
+        fv.curveNpFitted = units.Volume(forecast::RatioVolume(curve, trend, 0.0, p.t.back()));
+        if (!std::isfinite(fv.eur) || !std::isfinite(fv.curveEur)) {
+          AppendNote(reason, std::string("forecast: ") +
+                                 forecast::ErrorMessage(forecast::ForecastError::kEurOverflow));
+          fv = ForecastValues{};
+        } else {
+          // A trend carried far past the data: say so, the volume may be
+          // far too large (or small).
+          const double growth = std::exp(trend.k * (tEnd - t.back()));
+          if (growth > kRatioGrowthNote || growth < 1.0 / kRatioGrowthNote) {
+            char text[96];
+            std::snprintf(text, sizeof text, "forecast: the ratio at its end is %.3g times that of the last period",
+                          growth);
+            AppendNote(reason, text);
+          }
+          const std::optional<std::string> rowsProblem =
+              fo.limit || fo.horizon ? ForecastRowsProblem(phase, p, span, units) : std::nullopt;
+          if (rowsProblem) AppendNote(reason, *rowsProblem);
+          if (!fo.forecastFile.empty() && !rowsProblem) {
+            AppendForecastRows(forecast_, report.forecastRows, phase, p, model, curve, span, units, &trend);
+          }
+        }
+      }
+    }
+
+    using C = Cell;
+    const std::string firstText = fitted ? TimeText(phase, firstTime) : std::string();
+    const std::string lastText = fitted ? TimeText(phase, lastTime) : std::string();
+    std::vector<Cell> cells{
+        C::Text(phase.id),
+        model.empty() ? C::Empty() : C::Text(model),
+        C::Text(p.skipped ? "skipped" : ok ? "ok" : "failed"),
+        C::Text(reason),
+        C::Integer(trend.n),
+        fitted ? C::Text(firstText) : C::Empty(),
+        fitted ? C::Text(lastText) : C::Empty(),
+        C::Number(nan), C::Number(nan), C::Number(nan), C::Number(nan),
+        C::Number(fitted ? trend.sse : nan),
+        C::Number(fitted ? trend.rmse : nan),
+        C::Number(fitted ? trend.r2 : nan),
+        C::Number(fitted ? trend.aicc : nan),
+        C::Number(nan), C::Number(nan), C::Number(nan),
+        C::Empty(),
+        C::Text(wells::TimeUnitName(settings.prepare.unit)),
+        C::Text(robust::LossName(settings.fit.loss)),
+        C::Integer(phase.counts.rows),
+        C::Integer(phase.counts.missing),
+        C::Integer(phase.counts.shutIn),
+        C::Integer(unpaired),
+        C::Integer(p.beforePeak),
+        C::Empty(),
+    };
+    if (forecastColumns_) {
+      for (const double v : {fv.tLimit, fv.cumToDate, fv.remaining, fv.eur, fv.curveEur,
+                             fv.curveNpFitted, fv.npHistory, fv.tangent, fv.secant}) {
+        cells.push_back(C::Number(v));
+      }
+    }
+    cells.push_back(C::Integer(phase.counts.duplicates));
+    cells.push_back(C::Text(phase.phase));
+    if (overrides_ != nullptr) cells.push_back(C::Text(settings.applied));
+    cells.push_back(C::Text(primaryName));
+    cells.push_back(C::Text(options_.ratioModel == forecast::RatioModel::kConstant ? "constant" : "log-linear"));
+    cells.push_back(C::Number(fitted ? std::exp(trend.c) : nan));
+    cells.push_back(C::Number(fitted ? trend.k : nan));
+    cells.push_back(C::Number(fitted ? trend.seC : nan));
+    cells.push_back(C::Number(fitted ? trend.seK : nan));
+    cells.push_back(fitted && trend.kAtBound ? C::Text(trend.k > 0.0 ? "upper" : "lower") : C::Empty());
+    if (settings.prepare.segmentFactor) {
+      cells.push_back(p.segmentStart ? C::Text(segmentText) : C::Empty());
+    }
+    // No ranges are drawn for a phase forecast from a ratio (its primary's
+    // row has them).
+    if (options_.uncertainty.refits > 0) {
+      const std::size_t ranges = RangeColumns().size();
+      for (std::size_t k = 0; k + 1 < ranges; ++k) cells.push_back(C::Number(nan));
+      cells.push_back(C::Empty());
+    }
+    rows_.AppendRow(report.rows, cells);
+    report.outcomes.push_back({p.skipped ? "skipped" : ok ? "ok" : "failed", OutcomeWell(phase), std::string(model), reason});
+  }
+}
+
+}  // namespace declfit::batch

@@ -1,0 +1,127 @@
+// One well in, its result rows out: preparation, the fit, the forecast and
+// the text of each row. A pure function of the well and the options, so a
+// row's bytes depend on nothing else.
+#pragma once
+
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "declfit/programs/batch/batch_options.h"
+#include "declfit/report/fitted_reserves.h"
+#include "declfit/cli/row_writer.h"
+#include "declfit/report/well_plot.h"
+#include "declfit/report/well_settings.h"
+#include "declfit/robust/decline_fit.h"
+#include "declfit/wells/prepare.h"
+#include "declfit/wells/well.h"
+
+namespace declfit::batch {
+
+// The forecast columns of one fitted row, volumes in the rate's unit times
+// days; NaN where a value does not exist.
+struct ForecastValues {
+  static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  double tLimit = kNone;     // the curve's time to the limit, from the first fitted point
+  double cumToDate = kNone;  // every row's produced volume (CumulativeToDate, fitted_reserves.h)
+  double remaining = kNone;  // the forecast from the last production date to its end
+  double eur = kNone;        // cumToDate + remaining
+  double curveEur = kNone;   // the curve's volume from the first fitted point to the end
+  double curveNpFitted = kNone;  // the curve's volume over the fitted points
+  double npHistory = kNone;  // the fitted points' own volume
+  double tangent = kNone, secant = kNone;  // the initial decline, effective per year
+};
+
+// A time as the output shows it: a date, or the time value.
+std::string TimeText(const wells::Well& well, double time);
+
+// The status of one row and why, for the summary at the end of a run.
+struct RowOutcome {
+  std::string_view status;  // "ok", "failed" or "skipped"
+  std::string well;
+  std::string model;
+  std::string reason;
+};
+
+// What reporting one well gives.
+struct WellReport {
+  std::string rows;          // its rows of the results, in the output format
+  std::string forecastRows;  // its rows of the forecast file (CSV), if asked
+  std::string plotNote;      // why a plot could not be written; empty if none
+  std::vector<DrawnPlot> plots;  // drawn, put under their names by the run
+  std::vector<RowOutcome> outcomes;  // one per row, in order
+  bool allOk = true;         // every row has the status ok
+};
+
+class WellReporter {
+ public:
+  // `overrides`, when not null, must outlive the reporter.
+  explicit WellReporter(const BatchOptions& options, const wells::OverrideTable* overrides = nullptr);
+
+  // The header of the results (CSV), and of the forecast file.
+  std::string Header() const { return rows_.Header(); }
+  std::string ForecastHeader() const { return forecast_.Header(); }
+  // The names of the results' columns, in order.
+  const std::vector<std::string>& Columns() const { return rows_.columns(); }
+
+  // The rows of the well; with phases, those of each phase in turn (the
+  // well's own, then Well::phases).
+  WellReport Report(const wells::Well& well) const;
+
+ private:
+  // What a phase was fitted with and to, kept for the phases forecast from
+  // its ratio.
+  struct PhaseFit {
+    WellSettings settings;
+    wells::PreparedWell p;
+    std::vector<robust::FitResult> fits;
+  };
+
+  // Appends the rows of one phase (or of the well without phases); keeps
+  // its fit in `keep` when not null.
+  void ReportPhase(const wells::Well& well, WellReport& report, PhaseFit* keep = nullptr) const;
+  // The rows of the phases in `parts`, one report per phase, in order.
+  WellReport ReportWithRatios(const wells::Well& well) const;
+  // Appends the rows of a phase forecast from its ratio to `primary`, one
+  // per row of the primary (ratio_report.cpp).
+  void ReportRatioPhase(const wells::Well& phase, const wells::Well& primary, std::string_view primaryName,
+                        const PhaseFit& fit, WellReport& report) const;
+
+  // The forecast of one fitted row: its columns, its rows of the forecast
+  // file and its plot when asked; notes go to `reason` and the plot note.
+  ForecastValues Forecast(const wells::Well& well, const wells::PreparedWell& p,
+                          const robust::FitResult& fit, std::string_view model, const WellSettings& settings,
+                          std::string& reason, WellReport& report) const;
+
+  const BatchOptions& options_;
+  bool forecastColumns_;
+  bool phases_;  // a phase column, in the results and the forecast file
+  const wells::OverrideTable* overrides_;  // null: none; an overrides column
+  // Per phase of layout.phases: the index of its primary when it is forecast
+  // from a ratio, else -1. Empty without --ratio (and no ratio columns).
+  std::vector<int> ratioPrimary_;
+  RowWriter rows_;
+  RowWriter forecast_;
+};
+
+// The columns that options other than the forecast's add, each only when
+// its option is given, so that the others keep their places: phase
+// (--phase), overrides (--overrides), the ratio's (--ratio), segment_start
+// (--segment last).
+struct LaterColumns {
+  bool phases = false;
+  bool overrides = false;
+  bool ratios = false;
+  bool segment = false;
+};
+
+// The columns of the results, in order: the later columns, then the range
+// columns (well_ranges.h), with --uncertainty only, after every other.
+std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns = false,
+                                       const LaterColumns& later = {});
+
+// The number of ratio columns, with --ratio.
+inline constexpr std::size_t kRatioColumnCount = 7;
+
+}  // namespace declfit::batch

@@ -1,0 +1,67 @@
+#include "declfit/report/well_source.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <utility>
+
+#include "declfit/cli/program_files.h"
+#include "declfit/wells/data_file_well.h"
+#include "declfit/wells/table_wells.h"
+
+namespace declfit::batch {
+
+bool InShard(const BatchOptions& o, const std::string& id) {
+  return o.shards == 0 ||
+         wells::WellIdHash(id) % static_cast<std::uint64_t>(o.shards) ==
+             static_cast<std::uint64_t>(o.shard - 1);
+}
+
+bool ReadAllTableWells(const BatchOptions& o, std::vector<wells::Well>& all,
+                       wells::BadRows& skipped, std::string& error) {
+  wells::TableCollector collector(o.layout);
+  for (const std::string& input : o.inputs) {
+    const FilePtr file = OpenInput(input, error);
+    if (!file || !collector.Read(file.get(), InputName(input), error)) return false;
+  }
+  if (!collector.Finish(all, error)) return false;
+  skipped.Add(collector.badRows());
+  std::erase_if(all, [&](const wells::Well& w) { return !InShard(o, w.id); });
+  return true;
+}
+
+bool ReadTwoColumnWell(const std::string& input, wells::Well& well, std::string& error) {
+  FilePtr file = OpenInput(input, error);
+  if (!file) return false;
+  ImproperRecords improper;
+  const std::string name = InputName(input);
+  if (!wells::ReadDataFileWell(std::move(file), name, well, improper, error)) return false;
+  for (int i = 0; i < improper.count; ++i) {
+    std::fprintf(stderr, "%s: Warning: improper line %" PRId64 "\n", name.c_str(), improper.lines[i]);
+  }
+  return true;
+}
+
+bool ReadAllWells(const BatchOptions& o, std::vector<wells::Well>& all, wells::BadRows& skipped,
+                  std::string& error) {
+  if (o.tables) return ReadAllTableWells(o, all, skipped, error);
+  for (const std::string& input : o.inputs) {
+    wells::Well well;
+    if (!ReadTwoColumnWell(input, well, error)) return false;
+    if (InShard(o, well.id)) all.push_back(std::move(well));
+  }
+  return true;
+}
+
+std::vector<std::string> SkippedRowsLines(const wells::BadRows& bad) {
+  std::vector<std::string> lines;
+  if (bad.count == 0) return lines;
+  for (const std::string& message : bad.first) lines.push_back(message + " (row skipped)");
+  lines.push_back(std::to_string(bad.count) + (bad.count == 1 ? " row" : " rows") +
+                  " could not be read and " + (bad.count == 1 ? "was" : "were") + " skipped" +
+                  (bad.count > static_cast<std::int64_t>(bad.first.size())
+                       ? " (the first " + std::to_string(bad.first.size()) + " shown)"
+                       : ""));
+  return lines;
+}
+
+}  // namespace declfit::batch

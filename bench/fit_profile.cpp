@@ -38,9 +38,9 @@
 #include <vector>
 
 #include "declfit/datafile/data_file.h"
-#include "declfit/programs/declfit/fit_run.h"
 #include "declfit/models/decline_kernel.h"
 #include "declfit/parallel/worker_team.h"
+#include "declfit/programs/declfit/fit_run.h"
 #include "declfit/reference/counting_kernel.h"
 #include "declfit/reference/literal_fit.h"
 #include "declfit/regression/nonlinear_regression.h"

@@ -10,9 +10,9 @@
 
 #include <array>
 
-#include "declfit/programs/declfit/fit_run.h"
 #include "declfit/models/decline.h"
 #include "declfit/parallel/worker_team.h"
+#include "declfit/programs/declfit/fit_run.h"
 #include "declfit/regression/nonlinear_regression.h"
 #include "synthetic_well.h"
 

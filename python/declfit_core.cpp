@@ -36,16 +36,16 @@
 #include <utility>
 #include <vector>
 
-#include "declfit/programs/batch/batch_options.h"
-#include "declfit/programs/batch/batch_run.h"
+#include "declfit/cli/program_files.h"
+#include "declfit/cli/row_writer.h"
+#include "declfit/forecast/forecast_error.h"
 #include "declfit/programs/forecast/forecast_options.h"
 #include "declfit/programs/forecast/forecast_run.h"
 #include "declfit/report/forecast_units.h"
-#include "declfit/cli/program_files.h"
-#include "declfit/cli/row_writer.h"
+#include "declfit/report/report_inputs.h"
+#include "declfit/report/report_options.h"
 #include "declfit/report/well_plot.h"
 #include "declfit/report/well_report.h"
-#include "declfit/forecast/forecast_error.h"
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/table_wells.h"
 
@@ -346,12 +346,12 @@ py::list CellColumns(std::string_view rows, std::size_t columnCount) {
 
 // The options of declfit-batch from its command-line words; ValueError with
 // the program's message when they are wrong.
-batch::BatchOptions ParseBatchWords(const std::vector<std::string>& words) {
+batch::FieldOptions ParseBatchWords(const std::vector<std::string>& words) {
   std::vector<std::string> all = words;
   all.emplace_back("--");
   all.emplace_back(kTableName);
   const std::vector<const char*> argv = Argv("declfit-batch", all);
-  batch::ParsedCommandLine parsed = batch::ParseBatchCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+  batch::ParsedFieldCommandLine parsed = batch::ParseFieldCommandLine(static_cast<int>(argv.size() - 1), argv.data());
   if (parsed.action != batch::CommandAction::kRun) {
     throw py::value_error(parsed.action == batch::CommandAction::kError ? parsed.error
                                                                          : "--help and --version are the program's");
@@ -363,7 +363,7 @@ batch::BatchOptions ParseBatchWords(const std::vector<std::string>& words) {
 // write them for the same table and words.
 py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std::string>& names,
                    const py::list& columns, std::size_t rows, const py::tuple& missingValues) {
-  batch::BatchOptions options = ParseBatchWords(words);
+  batch::FieldOptions options = ParseBatchWords(words);
   if (!options.tables) throw py::value_error("the DataFrame needs its well column: well=COLUMN");
   options.format = batch::OutputFormat::kCells;
 

@@ -12,9 +12,9 @@
 #include <limits>
 #include <string_view>
 
-#include "declfit/programs/declfit/command_line.h"
 #include "declfit/datafile/data_file.h"
 #include "declfit/datafile/number_syntax.h"
+#include "declfit/programs/declfit/command_line.h"
 #include "declfit/reference/hex_float.h"
 #include "declfit/reference/reference_reader.h"
 

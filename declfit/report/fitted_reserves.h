@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "declfit/programs/batch/batch_options.h"
+#include "declfit/forecast/arps.h"
 #include "declfit/report/forecast_file.h"
 #include "declfit/report/forecast_units.h"
-#include "declfit/forecast/arps.h"
+#include "declfit/report/report_settings.h"
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/well.h"
 

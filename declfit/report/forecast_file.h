@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "declfit/report/forecast_units.h"
 #include "declfit/cli/row_writer.h"
 #include "declfit/forecast/arps.h"
 #include "declfit/forecast/ratio.h"
+#include "declfit/report/forecast_units.h"
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/well.h"
 

@@ -13,8 +13,8 @@
 #include <limits>
 #include <optional>
 
-#include "declfit/programs/batch/batch_options.h"
 #include "declfit/forecast/arps.h"
+#include "declfit/report/report_settings.h"
 #include "declfit/wells/prepare.h"
 
 namespace declfit::batch {

@@ -351,7 +351,7 @@ std::optional<std::string> PlotPlacer::Place(const DrawnPlot& drawn) {
 
 void DiscardPlot(const DrawnPlot& drawn) { unlink(drawn.temporary.c_str()); }
 
-std::optional<std::string> DrawRowPlot(const BatchOptions& o, const RowPlot& row,
+std::optional<std::string> DrawRowPlot(const ReportSettings& o, const RowPlot& row,
                                        std::vector<DrawnPlot>& drawn) {
   const wells::Well& well = row.well;
   const wells::PreparedWell& p = row.prepared;

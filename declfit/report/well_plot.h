@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "declfit/programs/batch/batch_options.h"
 #include "declfit/forecast/arps.h"
+#include "declfit/report/report_settings.h"
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/well.h"
 
@@ -126,7 +126,7 @@ struct RowPlot {
 // Draws `row` for the folder of --plot-dir under PlotFileName (the well's
 // phase, and the model with --model all, in the name: "oil-hyperbolic") and adds it to `drawn`; a note naming the well
 // and the model when it cannot be drawn.
-std::optional<std::string> DrawRowPlot(const BatchOptions& options, const RowPlot& row,
+std::optional<std::string> DrawRowPlot(const ReportSettings& options, const RowPlot& row,
                                        std::vector<DrawnPlot>& drawn);
 
 }  // namespace declfit::batch

@@ -14,7 +14,7 @@ std::vector<std::string> RangeColumns() {
 
 WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p,
                            const ForecastStart& start, const robust::FitResult& fit,
-                           const BatchOptions& options) {
+                           const ReportSettings& options) {
   robust::ResampleOptions resample;
   resample.refits = options.uncertainty.refits;
   resample.blockLength = options.uncertainty.blockLength;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "declfit/programs/batch/batch_options.h"
 #include "declfit/report/fitted_reserves.h"
+#include "declfit/report/report_settings.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/typecurve/percentiles.h"
 #include "declfit/wells/prepare.h"
@@ -34,6 +34,6 @@ struct WellRanges {
 // volume, so the production to date is the same in every refit.
 WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p,
                            const ForecastStart& start, const robust::FitResult& fit,
-                           const BatchOptions& options);
+                           const ReportSettings& options);
 
 }  // namespace declfit::batch

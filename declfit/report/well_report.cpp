@@ -8,14 +8,15 @@
 #include <string_view>
 #include <utility>
 
-#include "declfit/report/fitted_reserves.h"
-#include "declfit/report/forecast_file.h"
-#include "declfit/report/forecast_units.h"
-#include "declfit/report/well_plot.h"
-#include "declfit/report/well_ranges.h"
 #include "declfit/forecast/arps.h"
 #include "declfit/forecast/decline_rates.h"
 #include "declfit/forecast/forecast_table.h"
+#include "declfit/report/fitted_reserves.h"
+#include "declfit/report/forecast_file.h"
+#include "declfit/report/forecast_units.h"
+#include "declfit/report/report_options.h"
+#include "declfit/report/well_plot.h"
+#include "declfit/report/well_ranges.h"
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/prepare.h"
 
@@ -106,7 +107,7 @@ double HistoryVolume(const wells::PreparedWell& p, double daysPerUnit) {
 namespace {
 
 // WellReporter::ratioPrimary_ of the options.
-std::vector<int> RatioPrimaries(const BatchOptions& o) {
+std::vector<int> RatioPrimaries(const ReportSettings& o) {
   if (o.ratios.empty()) return {};
   const auto& phases = o.layout.phases;
   const auto index = [&](const std::string& name) {
@@ -116,7 +117,7 @@ std::vector<int> RatioPrimaries(const BatchOptions& o) {
     return -1;
   };
   std::vector<int> primary(phases.size(), -1);
-  for (const BatchOptions::Ratio& r : o.ratios) primary[index(r.phase)] = index(r.primary);
+  for (const ReportSettings::Ratio& r : o.ratios) primary[index(r.phase)] = index(r.primary);
   return primary;
 }
 
@@ -146,7 +147,7 @@ std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns, 
   return columns;
 }
 
-WellReporter::WellReporter(const BatchOptions& options, const wells::OverrideTable* overrides)
+WellReporter::WellReporter(const ReportSettings& options, const wells::OverrideTable* overrides)
     : options_(options),
       forecastColumns_(options.forecast.limit || options.forecast.horizon || options.forecast.dmin ||
                        (overrides != nullptr && overrides->HasForecastOverrides())),
@@ -334,7 +335,7 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
       if (ranged) {
         // The refits of a well with overrides are fitted and forecast as it
         // was; those of a phase are drawn apart from the other phases'.
-        BatchOptions own;
+        ReportSettings own;
         if (!settings.applied.empty()) {
           own = options_;
           own.prepare = settings.prepare;

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "declfit/programs/batch/batch_options.h"
-#include "declfit/report/fitted_reserves.h"
 #include "declfit/cli/row_writer.h"
+#include "declfit/report/fitted_reserves.h"
+#include "declfit/report/report_settings.h"
 #include "declfit/report/well_plot.h"
 #include "declfit/report/well_settings.h"
 #include "declfit/robust/decline_fit.h"
@@ -57,7 +57,7 @@ struct WellReport {
 class WellReporter {
  public:
   // `overrides`, when not null, must outlive the reporter.
-  explicit WellReporter(const BatchOptions& options, const wells::OverrideTable* overrides = nullptr);
+  explicit WellReporter(const ReportSettings& options, const wells::OverrideTable* overrides = nullptr);
 
   // The header of the results (CSV), and of the forecast file.
   std::string Header() const { return rows_.Header(); }
@@ -94,7 +94,7 @@ class WellReporter {
                           const robust::FitResult& fit, std::string_view model, const WellSettings& settings,
                           std::string& reason, WellReport& report) const;
 
-  const BatchOptions& options_;
+  const ReportSettings& options_;
   bool forecastColumns_;
   bool phases_;  // a phase column, in the results and the forecast file
   const wells::OverrideTable* overrides_;  // null: none; an overrides column

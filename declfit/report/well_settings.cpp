@@ -1,8 +1,10 @@
 #include "declfit/report/well_settings.h"
 
+#include "declfit/report/report_options.h"
+
 namespace declfit::batch {
 
-WellSettings SettingsOf(const BatchOptions& o, const wells::WellOverride* override) {
+WellSettings SettingsOf(const ReportSettings& o, const wells::WellOverride* override) {
   WellSettings s{o.prepare, o.fit, o.model, o.forecast, {}};
   if (override == nullptr) return s;
   const wells::WellOverride& w = *override;

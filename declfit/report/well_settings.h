@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "declfit/programs/batch/batch_options.h"
+#include "declfit/report/report_settings.h"
 #include "declfit/wells/overrides.h"
 
 namespace declfit::batch {
@@ -22,7 +22,7 @@ struct WellSettings {
 // held (a = 1 / di), into the fit; a held b makes the model the hyperbolic
 // curve, the one that has a b; dmin (nominal per time unit) and limit into
 // the forecast.
-WellSettings SettingsOf(const BatchOptions& o, const wells::WellOverride* override);
+WellSettings SettingsOf(const ReportSettings& o, const wells::WellOverride* override);
 
 // The checks of model and loss names for the overrides file.
 wells::OverrideNames OverrideNameChecks();

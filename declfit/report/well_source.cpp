@@ -10,13 +10,13 @@
 
 namespace declfit::batch {
 
-bool InShard(const BatchOptions& o, const std::string& id) {
+bool InShard(const ReportSettings& o, const std::string& id) {
   return o.shards == 0 ||
          wells::WellIdHash(id) % static_cast<std::uint64_t>(o.shards) ==
              static_cast<std::uint64_t>(o.shard - 1);
 }
 
-bool ReadAllTableWells(const BatchOptions& o, std::vector<wells::Well>& all,
+bool ReadAllTableWells(const ReportSettings& o, std::vector<wells::Well>& all,
                        wells::BadRows& skipped, std::string& error) {
   wells::TableCollector collector(o.layout);
   for (const std::string& input : o.inputs) {
@@ -41,7 +41,7 @@ bool ReadTwoColumnWell(const std::string& input, wells::Well& well, std::string&
   return true;
 }
 
-bool ReadAllWells(const BatchOptions& o, std::vector<wells::Well>& all, wells::BadRows& skipped,
+bool ReadAllWells(const ReportSettings& o, std::vector<wells::Well>& all, wells::BadRows& skipped,
                   std::string& error) {
   if (o.tables) return ReadAllTableWells(o, all, skipped, error);
   for (const std::string& input : o.inputs) {

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "declfit/programs/batch/batch_options.h"
+#include "declfit/report/report_settings.h"
 #include "declfit/wells/table_wells.h"
 #include "declfit/wells/well.h"
 
 namespace declfit::batch {
 
 // Whether `id` is in the shard of `options` (every well without --shard).
-bool InShard(const BatchOptions& options, const std::string& id);
+bool InShard(const ReportSettings& options, const std::string& id);
 
 // Every well of the tables, read whole: rows of a well may come anywhere.
 // The rows that could not be read and were skipped (--bad-rows skip) are
 // added to `skipped`.
-bool ReadAllTableWells(const BatchOptions& options, std::vector<wells::Well>& all,
+bool ReadAllTableWells(const ReportSettings& options, std::vector<wells::Well>& all,
                        wells::BadRows& skipped, std::string& error);
 
 // The two-column file `input` ("-" standard input) as one well; its improper
@@ -29,7 +29,7 @@ bool ReadTwoColumnWell(const std::string& input, wells::Well& well, std::string&
 
 // Every well of the inputs: ReadAllTableWells for tables, else
 // ReadTwoColumnWell of each file.
-bool ReadAllWells(const BatchOptions& options, std::vector<wells::Well>& all,
+bool ReadAllWells(const ReportSettings& options, std::vector<wells::Well>& all,
                   wells::BadRows& skipped, std::string& error);
 
 // The lines that tell how many table rows could not be read and were

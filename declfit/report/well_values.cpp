@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "declfit/datafile/white_space.h"
 #include "declfit/cli/program_files.h"
+#include "declfit/datafile/white_space.h"
 #include "declfit/wells/table_reader.h"
 
 namespace declfit::batch {
@@ -17,7 +17,7 @@ std::string Quoted(std::string_view text) {
   return out;
 }
 
-bool ReadTable(std::FILE* file, const std::string& name, const BatchOptions& o,
+bool ReadTable(std::FILE* file, const std::string& name, const ReportSettings& o,
                const std::string& column, std::unordered_map<std::string, std::string>& values,
                std::string& error) {
   wells::TableReader reader(file, o.layout.delimiter);
@@ -70,7 +70,7 @@ bool ReadTable(std::FILE* file, const std::string& name, const BatchOptions& o,
 
 }  // namespace
 
-bool ReadWellValues(const BatchOptions& o, const std::string& column,
+bool ReadWellValues(const ReportSettings& o, const std::string& column,
                     std::unordered_map<std::string, std::string>& values, std::string& error) {
   for (const std::string& input : o.inputs) {
     const FilePtr file = OpenInput(input, error);

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "declfit/programs/batch/batch_options.h"
+#include "declfit/report/report_settings.h"
 
 namespace declfit::batch {
 
@@ -16,7 +16,7 @@ namespace declfit::batch {
 // must give the same value, or none (an empty field): a well with two values
 // is an error naming the file and line of the second. A well whose rows are
 // all empty there has no entry. False, with `error`, on bad input.
-bool ReadWellValues(const BatchOptions& options, const std::string& column,
+bool ReadWellValues(const ReportSettings& options, const std::string& column,
                     std::unordered_map<std::string, std::string>& values, std::string& error);
 
 }  // namespace declfit::batch

@@ -209,7 +209,7 @@ def fit_wells(
                 raise ValueError(f"column {name!r} holds datetime64 values: date_format is for text dates")
     result_columns, cells, notes = _core.fit_table(words, names, columns, len(df), _MISSING_OBJECTS)
     for note in notes.splitlines():
-        warnings.warn(note.removeprefix("declfit-batch: "), stacklevel=2)
+        warnings.warn(note, stacklevel=2)
     return _frame(result_columns, cells)
 
 

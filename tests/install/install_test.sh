@@ -42,9 +42,12 @@ actual=$(cd "$prefix/bin" && ls | tr '\n' ' ')
 # The public headers and only they: the *_kernel.h headers and everything
 # under tests/ stay in the source tree. A new public header belongs here.
 expected_headers='declfit/cli/option_reader.h
+declfit/cli/option_values.h
 declfit/cli/ordered_pool.h
 declfit/cli/program_files.h
+declfit/cli/progress.h
 declfit/cli/row_writer.h
+declfit/cli/threads.h
 declfit/datafile/data_file.h
 declfit/datafile/number_syntax.h
 declfit/datafile/white_space.h
@@ -73,6 +76,9 @@ declfit/report/fitted_reserves.h
 declfit/report/forecast_file.h
 declfit/report/forecast_rollup.h
 declfit/report/forecast_units.h
+declfit/report/report_inputs.h
+declfit/report/report_options.h
+declfit/report/report_settings.h
 declfit/report/well_plot.h
 declfit/report/well_ranges.h
 declfit/report/well_report.h

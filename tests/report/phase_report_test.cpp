@@ -34,7 +34,7 @@ wells::Well Exponential(const std::string& phase, double q0, double a) {
 }
 
 TEST(PhaseReport, OneRowPerPhaseInOrderWithItsOwnFit) {
-  BatchOptions o;
+  ReportSettings o;
   o.model = robust::ModelChoice::kExponential;
   o.layout.phases = {{"oil", "O"}, {"gas", "G"}, {"water", "W"}};
   wells::Well well = Exponential("oil", 1000.0, 2.0);
@@ -66,7 +66,7 @@ TEST(PhaseReport, OneRowPerPhaseInOrderWithItsOwnFit) {
 // trends, and the remaining gas is the closed form of the trend times the
 // oil's curve.
 TEST(PhaseReport, RatioPhasesGiveTheirTrendAndTheirForecast) {
-  BatchOptions o;
+  ReportSettings o;
   o.model = robust::ModelChoice::kExponential;
   o.layout.phases = {{"oil", "O"}, {"gas", "G"}, {"water", "W"}};
   o.ratios = {{"gas", "oil"}, {"water", "oil"}};
@@ -110,7 +110,7 @@ TEST(PhaseReport, RatioPhasesGiveTheirTrendAndTheirForecast) {
 }
 
 TEST(PhaseReport, ARatioPhaseOfAPrimaryThatIsNotFittedSaysSo) {
-  BatchOptions o;
+  ReportSettings o;
   o.model = robust::ModelChoice::kExponential;
   o.layout.phases = {{"oil", "O"}, {"gas", "G"}};
   o.ratios = {{"gas", "oil"}};

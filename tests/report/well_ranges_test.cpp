@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "declfit/forecast/arps.h"
 #include "declfit/report/fitted_reserves.h"
 #include "declfit/report/forecast_units.h"
-#include "declfit/forecast/arps.h"
 #include "declfit/wells/prepare.h"
 
 namespace declfit::batch {
@@ -62,8 +62,8 @@ wells::Well SyntheticWell(const Field& field, const forecast::ArpsDecline& truth
   return well;
 }
 
-BatchOptions RangeOptions(const Field& field, int refits) {
-  BatchOptions o;
+ReportSettings RangeOptions(const Field& field, int refits) {
+  ReportSettings o;
   o.model = robust::ModelChoice::kHyperbolic;
   o.prepare.unit = wells::TimeUnit::kMonths;
   o.prepare.start = wells::StartRule::kFirst;  // the truth starts at the first point
@@ -110,7 +110,7 @@ TEST(ResampledRanges, P90ToP10CoversTheTrueEurAboutEightyPercentOfTheTime) {
   for (const Case& c : cases) {
     const Field& field = c.field;
     SCOPED_TRACE(field.name);
-    const BatchOptions o = RangeOptions(field, 100);
+    const ReportSettings o = RangeOptions(field, 100);
     std::mt19937_64 engine(20240611);
     int covered = 0, ranged = 0;
     for (int i = 0; i < kWells; ++i) {
@@ -148,7 +148,7 @@ TEST(ResampledRanges, DependOnTheIdentifierAndTheSeedAlone) {
   const Field field{"w", Noise::kAdditive, robust::Residuals::kRate, 0.03, 0.0};
   std::mt19937_64 engine(7);
   wells::Well well = SyntheticWell(field, {1000.0, 8.0, 0.7}, 0, engine);
-  BatchOptions o = RangeOptions(field, 30);
+  ReportSettings o = RangeOptions(field, 30);
   const wells::PreparedWell p = wells::PrepareWell(well, o.prepare);
   const robust::FitResult fit = robust::FitWell(o.model, p.t, p.q, o.fit).front();
   ASSERT_EQ(fit.status, robust::FitStatus::kOk);

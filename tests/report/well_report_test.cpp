@@ -62,8 +62,8 @@ double Number(const std::map<std::string, std::string>& row, const std::string& 
   return text.empty() ? std::nan("") : std::stod(text);
 }
 
-BatchOptions Options(wells::TimeUnit unit = wells::TimeUnit::kYears) {
-  BatchOptions o;
+ReportSettings Options(wells::TimeUnit unit = wells::TimeUnit::kYears) {
+  ReportSettings o;
   o.model = robust::ModelChoice::kExponential;
   o.prepare.unit = unit;
   return o;
@@ -113,7 +113,7 @@ TEST(CumulativeToDate, HoldsTheVolumeOfRowsThatAreNoPoint) {
   byHand += 4321.5;
   EXPECT_EQ(byHand, CumulativeToDate(well, wells::TimeUnit::kYears));
 
-  BatchOptions options = Options();
+  ReportSettings options = Options();
   options.forecast.limit = 50.0;
   const WellReporter reporter(options);
   const std::map<std::string, std::string> row = RowOf(reporter, reporter.Report(well));
@@ -147,7 +147,7 @@ TEST(WellReport, VolumesBeyondTheRangeOfADouble) {
     wells::Well well = MonthlyWell(true);
     for (const auto& [i, v] : c.volumes) well.volume[i] = v;
     well.volumeNotInPoints = c.volumeNotInPoints;
-    BatchOptions options = Options();
+    ReportSettings options = Options();
     options.forecast.limit = 50.0;
     const WellReporter reporter(options);
     const std::map<std::string, std::string> row = RowOf(reporter, reporter.Report(well));
@@ -208,7 +208,7 @@ TEST(WellReport, ReservesFromTheLastProductionDate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const wells::Well well = MonthlyWell(c.volumes);
-    BatchOptions options = Options();
+    ReportSettings options = Options();
     options.model = c.model;
     options.forecast.limit = c.limit;
     options.forecast.horizon = c.horizon;
@@ -257,7 +257,7 @@ TEST(WellReport, ReservesFromTheLastProductionDate) {
 // ended before the last production date, and remaining came out negative.
 TEST(WellReport, HorizonCountsFromTheLastProductionDate) {
   const wells::Well well = MonthlyWell(true);
-  BatchOptions options = Options(wells::TimeUnit::kMonths);
+  ReportSettings options = Options(wells::TimeUnit::kMonths);
   options.forecast.horizon = 12.0;
   const WellReporter reporter(options);
   const std::map<std::string, std::string> row = RowOf(reporter, reporter.Report(well));
@@ -287,7 +287,7 @@ TEST(WellReport, ForecastFileStepsToTheLastDayOfShorterMonths) {
   ASSERT_EQ(wells::FormatDate(wells::DateFromDays(static_cast<std::int64_t>(well.time.back()))),
             "2020-01-31");
 
-  BatchOptions options;
+  ReportSettings options;
   options.model = robust::ModelChoice::kExponential;
   options.forecast.horizon = 3.0;
   options.forecast.forecastFile = "forecast.csv";
@@ -332,7 +332,7 @@ TEST(WellReport, ForecastFileStartsOnTheDayOfTheLastDate) {
       well.rate.push_back(1000.0 * std::exp(-0.05 * k));
     }
     well.counts.rows = 20;
-    BatchOptions options = Options();
+    ReportSettings options = Options();
     options.forecast.horizon = 1.0;
     options.forecast.forecastFile = "forecast.csv";
     const WellReporter reporter(options);

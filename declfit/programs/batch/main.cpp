@@ -16,21 +16,21 @@ int main(int argc, char* argv[]) {
   FLAGS_minloglevel = google::GLOG_FATAL;
   FLAGS_logtostderr = true;
 
-  const ParsedCommandLine command = ParseBatchCommandLine(argc, argv);
+  const ParsedFieldCommandLine command = ParseBatchCommandLine(argc, argv);
   switch (command.action) {
-    case ParsedCommandLine::Action::kHelp: {
+    case ParsedFieldCommandLine::Action::kHelp: {
       const std::string_view usage = BatchUsage();
       std::fwrite(usage.data(), 1, usage.size(), stdout);
       return std::fflush(stdout) == 0 ? kBatchOk : kBatchError;
     }
-    case ParsedCommandLine::Action::kVersion:
+    case ParsedFieldCommandLine::Action::kVersion:
       std::printf("declfit-batch %s\n", DECLFIT_VERSION);
       return std::fflush(stdout) == 0 ? kBatchOk : kBatchError;
-    case ParsedCommandLine::Action::kError:
+    case ParsedFieldCommandLine::Action::kError:
       std::fprintf(stderr, "declfit-batch: %s\nTry 'declfit-batch --help' for more information.\n",
                    command.error.c_str());
       return kBatchError;
-    case ParsedCommandLine::Action::kRun:
+    case ParsedFieldCommandLine::Action::kRun:
       break;
   }
   return RunBatch(command.options);

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "declfit/parallel/worker_team.h"
 #include "declfit/programs/declfit/exit_status.h"
 #include "declfit/programs/declfit/output.h"
-#include "declfit/parallel/worker_team.h"
 #include "declfit/regression/nonlinear_regression.h"
 
 namespace declfit {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "declfit/programs/declfit/command_line.h"
 #include "declfit/datafile/data_file.h"
+#include "declfit/programs/declfit/command_line.h"
 #include "declfit/programs/declfit/exit_status.h"
 #include "declfit/programs/declfit/fit_run.h"
 #include "declfit/programs/declfit/output.h"

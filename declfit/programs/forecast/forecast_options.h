@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "declfit/programs/batch/batch_options.h"
+#include "declfit/cli/option_values.h"
 #include "declfit/forecast/forecast_table.h"
+#include "declfit/report/report_options.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "declfit/programs/forecast/forecast_options.h"
-#include "declfit/report/forecast_units.h"
 #include "declfit/cli/row_writer.h"
 #include "declfit/forecast/arps.h"
 #include "declfit/forecast/forecast_error.h"
+#include "declfit/programs/forecast/forecast_options.h"
+#include "declfit/report/forecast_units.h"
 #include "declfit/robust/decline_fit.h"
 
 namespace declfit::batch {

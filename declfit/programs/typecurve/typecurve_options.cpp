@@ -65,7 +65,7 @@ struct Extra {
   }
 
   // declfit-batch's options that have no meaning for a type curve.
-  bool Check(const BatchOptions& w, std::string& error) {
+  bool Check(const FieldOptions& w, std::string& error) {
     const auto fail = [&](std::string message) {
       error = std::move(message);
       return false;
@@ -95,10 +95,10 @@ ParsedTypeCurveCommandLine ParseTypeCurveCommandLine(int argc, const char* const
   ParsedTypeCurveCommandLine result;
   Extra extra{result.options};
   static constexpr KnownOption kOwn[] = {{"normalize"}, {"periods"}, {"summary"}, {"svg"}};
-  ParsedCommandLine parsed = ParseBatchCommandLine(
+  ParsedFieldCommandLine parsed = ParseFieldCommandLine(
       argc, argv,
       {kOwn, [&](std::string_view n, std::string_view v, std::string& e) { return extra.Apply(n, v, e); },
-       [&](const BatchOptions& w, std::string& e) { return extra.Check(w, e); }});
+       [&](const FieldOptions& w, std::string& e) { return extra.Check(w, e); }});
   result.action = parsed.action;
   result.error = std::move(parsed.error);
   result.options.wells = std::move(parsed.options);

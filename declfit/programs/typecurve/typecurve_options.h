@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "declfit/programs/batch/batch_options.h"
+#include "declfit/report/report_options.h"
 
 namespace declfit::batch {
 
 struct TypeCurveOptions {
-  BatchOptions wells;        // reading, preparation, fit, forecast end, threads
+  FieldOptions wells;        // reading, preparation, fit, forecast end, threads
   std::string normalize;     // a column of per-well divisors; empty: none
   std::size_t periods = 0;   // 0: the longest history among the wells
   std::string summary;       // the fitted type curves and the EUR distribution; empty: none

@@ -8,16 +8,17 @@
 #include <optional>
 #include <utility>
 
-#include "declfit/programs/batch/batch_run.h"
-#include "declfit/report/fitted_reserves.h"
-#include "declfit/report/forecast_units.h"
+#include "declfit/cli/option_values.h"
 #include "declfit/cli/ordered_pool.h"
 #include "declfit/cli/program_files.h"
 #include "declfit/cli/row_writer.h"
+#include "declfit/cli/threads.h"
+#include "declfit/parallel/worker_team.h"
 #include "declfit/programs/typecurve/typecurve_plot.h"
+#include "declfit/report/fitted_reserves.h"
+#include "declfit/report/forecast_units.h"
 #include "declfit/report/well_source.h"
 #include "declfit/report/well_values.h"
-#include "declfit/parallel/worker_team.h"
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/prepare.h"
 
@@ -39,7 +40,7 @@ struct FittedWell {
 };
 
 FittedWell FitOne(const TypeCurveOptions& o, wells::Well& well, double scale) {
-  const BatchOptions& w = o.wells;
+  const FieldOptions& w = o.wells;
   FittedWell f;
   f.id = well.id;
   f.scale = scale;

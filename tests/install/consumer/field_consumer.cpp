@@ -3,7 +3,7 @@
 // first well as declfit-batch does by default, and prints that well's row of
 // results, without the command line. Any failure ends with status 1 and a
 // line on standard error.
-#include <declfit/programs/batch/batch_options.h>
+#include <declfit/report/report_settings.h>
 #include <declfit/report/well_report.h>
 #include <declfit/wells/table_wells.h>
 
@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: field_consumer TABLE\n");
     return 1;
   }
-  declfit::batch::BatchOptions options;
+  declfit::batch::ReportSettings options;
   options.tables = true;
   options.layout.well = "well";
   options.layout.date = "date";

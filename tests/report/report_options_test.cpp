@@ -1,4 +1,4 @@
-#include "declfit/programs/batch/batch_options.h"
+#include "declfit/report/report_options.h"
 
 #include <string>
 #include <vector>
@@ -8,25 +8,25 @@
 namespace declfit::batch {
 namespace {
 
-ParsedCommandLine Parse(std::vector<const char*> args) {
+ParsedFieldCommandLine Parse(std::vector<const char*> args) {
   args.insert(args.begin(), "declfit-batch");
-  return ParseBatchCommandLine(static_cast<int>(args.size()), args.data());
+  return ParseFieldCommandLine(static_cast<int>(args.size()), args.data());
 }
 
 // The errors and their messages are checked from the command line
 // (tests/programs/batch/usage_errors.tsv); here, what a good command line sets.
-TEST(ParseBatchCommandLine, SetsWhatItIsGiven) {
-  const ParsedCommandLine p = Parse({"--well", "id", "--date=day", "--date-format", "%m/%d/%Y",
-                                     "--volume", "oil", "--on-hours", "hours", "--delimiter", "tab",
-                                     "--decimal-comma", "--duplicates", "error", "--bad-rows",
-                                     "skip", "--grouped", "--keep-nonpositive", "--all-points",
-                                     "--time-unit", "months", "--min-points", "8", "--model",
-                                     "har", "--b-max", "1.5", "--loss", "cauchy", "--loss-scale",
-                                     "0.1", "--limit", "2.5", "--horizon", "30", "--dmin-effective",
-                                     "0.06", "-o", "out.csv", "--format", "jsonl", "-j3", "--quiet",
-                                     "--shard", "2/5", "a.csv", "-", "--", "--odd-name.csv"});
-  ASSERT_EQ(p.action, ParsedCommandLine::Action::kRun) << p.error;
-  const BatchOptions& o = p.options;
+TEST(ParseFieldCommandLine, SetsWhatItIsGiven) {
+  const ParsedFieldCommandLine p = Parse({"--well", "id", "--date=day", "--date-format", "%m/%d/%Y",
+                                          "--volume", "oil", "--on-hours", "hours", "--delimiter", "tab",
+                                          "--decimal-comma", "--duplicates", "error", "--bad-rows",
+                                          "skip", "--grouped", "--keep-nonpositive", "--all-points",
+                                          "--time-unit", "months", "--min-points", "8", "--model",
+                                          "har", "--b-max", "1.5", "--loss", "cauchy", "--loss-scale",
+                                          "0.1", "--limit", "2.5", "--horizon", "30", "--dmin-effective",
+                                          "0.06", "-o", "out.csv", "--format", "jsonl", "-j3", "--quiet",
+                                          "--shard", "2/5", "a.csv", "-", "--", "--odd-name.csv"});
+  ASSERT_EQ(p.action, ParsedFieldCommandLine::Action::kRun) << p.error;
+  const FieldOptions& o = p.options;
   EXPECT_EQ(o.inputs, (std::vector<std::string>{"a.csv", "-", "--odd-name.csv"}));
   EXPECT_TRUE(o.tables);
   EXPECT_EQ(o.layout.well, "id");
@@ -61,30 +61,30 @@ TEST(ParseBatchCommandLine, SetsWhatItIsGiven) {
   EXPECT_EQ(o.shards, 5);
 }
 
-TEST(ParseBatchCommandLine, DefaultsAndActions) {
-  const ParsedCommandLine p = Parse({"w.txt"});
-  ASSERT_EQ(p.action, ParsedCommandLine::Action::kRun);
+TEST(ParseFieldCommandLine, DefaultsAndActions) {
+  const ParsedFieldCommandLine p = Parse({"w.txt"});
+  ASSERT_EQ(p.action, ParsedFieldCommandLine::Action::kRun);
   EXPECT_FALSE(p.options.tables);
   EXPECT_EQ(p.options.model, robust::ModelChoice::kBest);
   EXPECT_EQ(p.options.prepare.unit, wells::TimeUnit::kYears);
   EXPECT_EQ(p.options.prepare.minPoints, 5);
   EXPECT_EQ(p.options.fit.bMax, 2.0);
   EXPECT_EQ(p.options.threads, 0);
-  const ParsedCommandLine table = Parse({"--well", "w", "--time", "t", "--rate", "q", "x.csv"});
-  ASSERT_EQ(table.action, ParsedCommandLine::Action::kRun) << table.error;
+  const ParsedFieldCommandLine table = Parse({"--well", "w", "--time", "t", "--rate", "q", "x.csv"});
+  ASSERT_EQ(table.action, ParsedFieldCommandLine::Action::kRun) << table.error;
   EXPECT_FALSE(table.options.layout.decimalComma);
   EXPECT_EQ(table.options.layout.duplicates, wells::Duplicates::kSum);
   EXPECT_FALSE(table.options.layout.skipBadRows);
   EXPECT_EQ(p.options.prepare.start, wells::StartRule::kPeak);
   EXPECT_EQ(p.options.fit.residuals, robust::Residuals::kRate);
-  const ParsedCommandLine q = Parse({"--start", "median-peak", "--residuals=log", "--b-max", "0.5", "w.txt"});
-  ASSERT_EQ(q.action, ParsedCommandLine::Action::kRun) << q.error;
+  const ParsedFieldCommandLine q = Parse({"--start", "median-peak", "--residuals=log", "--b-max", "0.5", "w.txt"});
+  ASSERT_EQ(q.action, ParsedFieldCommandLine::Action::kRun) << q.error;
   EXPECT_EQ(q.options.prepare.start, wells::StartRule::kMedianPeak);
   EXPECT_EQ(q.options.fit.residuals, robust::Residuals::kLog);
   EXPECT_EQ(q.options.model, robust::ModelChoice::kBest);  // best leaves the harmonic curve out
-  EXPECT_EQ(Parse({"--help", "--bogus"}).action, ParsedCommandLine::Action::kHelp);
-  EXPECT_EQ(Parse({"-h"}).action, ParsedCommandLine::Action::kHelp);
-  EXPECT_EQ(Parse({"--version"}).action, ParsedCommandLine::Action::kVersion);
+  EXPECT_EQ(Parse({"--help", "--bogus"}).action, ParsedFieldCommandLine::Action::kHelp);
+  EXPECT_EQ(Parse({"-h"}).action, ParsedFieldCommandLine::Action::kHelp);
+  EXPECT_EQ(Parse({"--version"}).action, ParsedFieldCommandLine::Action::kVersion);
 }
 
 TEST(ModelChoiceFromName, LongAndShortNames) {
@@ -97,14 +97,6 @@ TEST(ModelChoiceFromName, LongAndShortNames) {
   for (const auto& [name, choice] : names) EXPECT_EQ(ModelChoiceFromName(name), choice) << name;
   EXPECT_EQ(ModelChoiceFromName("Exp"), std::nullopt);
   EXPECT_EQ(ModelChoiceFromName(""), std::nullopt);
-}
-
-TEST(ParseNumberArgument, TheDataFilesSyntaxAndFiniteOnly) {
-  EXPECT_EQ(ParseNumberArgument("2.5e1"), 25.0);
-  EXPECT_EQ(ParseNumberArgument("+.5"), 0.5);
-  for (const char* bad : {"", "1x", " 1", "inf", "nan", "1e999", "0x10", "1,5"}) {
-    EXPECT_EQ(ParseNumberArgument(bad), std::nullopt) << bad;
-  }
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ namespace py = pybind11;
 namespace declfit::python {
 namespace {
 
-using batch::Cell;
+using cli::Cell;
 
 // The name of a DataFrame in the reader's messages; its lines are turned
 // into row positions before a message reaches Python.
@@ -292,7 +292,7 @@ bool WriteTable(TableText& table, const std::vector<std::string>& names, const p
 py::list CellColumns(std::string_view rows, std::size_t columnCount) {
   std::vector<std::vector<Cell>> table;
   std::vector<Cell> cells;
-  while (batch::ReadCellRow(rows, cells)) table.push_back(cells);
+  while (cli::ReadCellRow(rows, cells)) table.push_back(cells);
   py::list out;
   for (std::size_t j = 0; j < columnCount; ++j) {
     bool numbers = false, integers = false, texts = false;
@@ -346,14 +346,14 @@ py::list CellColumns(std::string_view rows, std::size_t columnCount) {
 
 // The options of declfit-batch from its command-line words; ValueError with
 // the program's message when they are wrong.
-batch::FieldOptions ParseBatchWords(const std::vector<std::string>& words) {
+report::FieldOptions ParseBatchWords(const std::vector<std::string>& words) {
   std::vector<std::string> all = words;
   all.emplace_back("--");
   all.emplace_back(kTableName);
   const std::vector<const char*> argv = Argv("declfit-batch", all);
-  batch::ParsedFieldCommandLine parsed = batch::ParseFieldCommandLine(static_cast<int>(argv.size() - 1), argv.data());
-  if (parsed.action != batch::CommandAction::kRun) {
-    throw py::value_error(parsed.action == batch::CommandAction::kError ? parsed.error
+  report::ParsedFieldCommandLine parsed = report::ParseFieldCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+  if (parsed.action != cli::CommandAction::kRun) {
+    throw py::value_error(parsed.action == cli::CommandAction::kError ? parsed.error
                                                                          : "--help and --version are the program's");
   }
   return std::move(parsed.options);
@@ -363,9 +363,9 @@ batch::FieldOptions ParseBatchWords(const std::vector<std::string>& words) {
 // write them for the same table and words.
 py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std::string>& names,
                    const py::list& columns, std::size_t rows, const py::tuple& missingValues) {
-  batch::FieldOptions options = ParseBatchWords(words);
+  report::FieldOptions options = ParseBatchWords(words);
   if (!options.tables) throw py::value_error("the DataFrame needs its well column: well=COLUMN");
-  options.format = batch::OutputFormat::kCells;
+  options.format = cli::OutputFormat::kCells;
 
   TableText table(options.layout.delimiter);
   std::string error;
@@ -378,7 +378,7 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
   // and reports a regular file (streamed while the wells are fitted, read
   // whole again when a well comes back).
   const int fd = memfd_create("DataFrame", MFD_CLOEXEC);
-  if (fd < 0 || !batch::WriteAll(fd, table.text())) {
+  if (fd < 0 || !cli::WriteAll(fd, table.text())) {
     if (fd >= 0) close(fd);
     throw py::value_error("cannot hold the DataFrame's table in memory: " + std::string(std::strerror(errno)));
   }
@@ -386,25 +386,25 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
   const std::string input = "/proc/self/fd/" + std::to_string(fd);
   options.inputs = {input};
 
-  const batch::WellReporter reporter(options);
+  const report::WellReporter reporter(options);
   std::string cellRows, notes;
   bool failed = false;
   {
     // Everything below is the library's, on the library's threads.
     py::gil_scoped_release release;
-    failed = !batch::ReportInputs(options, reporter, cellRows, notes, error);
+    failed = !report::ReportInputs(options, reporter, cellRows, notes, error);
   }
   close(fd);
   if (failed) throw py::value_error(table.RowMessage(error, input));
   return py::make_tuple(reporter.Columns(), CellColumns(cellRows, reporter.Columns().size()), notes);
 }
 
-batch::ForecastCommand ParseForecastWords(const std::vector<std::string>& words) {
+forecast_program::ForecastCommand ParseForecastWords(const std::vector<std::string>& words) {
   const std::vector<const char*> argv = Argv("declfit-forecast", words);
-  batch::ParsedForecastCommandLine parsed =
-      batch::ParseForecastCommandLine(static_cast<int>(argv.size() - 1), argv.data());
-  if (parsed.action != batch::CommandAction::kRun) {
-    throw py::value_error(parsed.action == batch::CommandAction::kError ? parsed.error
+  forecast_program::ParsedForecastCommandLine parsed =
+      forecast_program::ParseForecastCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+  if (parsed.action != cli::CommandAction::kRun) {
+    throw py::value_error(parsed.action == cli::CommandAction::kError ? parsed.error
                                                                          : "--help and --version are the program's");
   }
   return std::move(parsed.command);
@@ -413,11 +413,11 @@ batch::ForecastCommand ParseForecastWords(const std::vector<std::string>& words)
 // forecast: the table or the summary of one curve, as declfit-forecast
 // writes it for the same words.
 py::tuple ForecastCurve(const std::vector<std::string>& words) {
-  const batch::ForecastCommand command = ParseForecastWords(words);
-  const batch::ForecastWriter writer(command, false, batch::OutputFormat::kCells);
-  const batch::CurveToForecast curve{command.model,
+  const forecast_program::ForecastCommand command = ParseForecastWords(words);
+  const forecast_program::ForecastWriter writer(command, false, cli::OutputFormat::kCells);
+  const forecast_program::CurveToForecast curve{command.model,
                                      {command.q0, command.a, command.b},
-                                     command.unit ? batch::UnitsOf(*command.unit) : batch::kCurveUnits};
+                                     command.unit ? report::UnitsOf(*command.unit) : report::kCurveUnits};
   std::string rows;
   std::optional<forecast::ForecastError> failure;
   {
@@ -437,22 +437,22 @@ py::tuple ForecastFits(const std::vector<std::string>& words, const std::vector<
                        const py::array_t<double, py::array::c_style | py::array::forcecast>& a,
                        const py::array_t<double, py::array::c_style | py::array::forcecast>& b,
                        const std::vector<std::string>& timeUnit) {
-  const batch::ForecastCommand command = ParseForecastWords(words);
-  const batch::ForecastWriter writer(command, true, batch::OutputFormat::kCells);
+  const forecast_program::ForecastCommand command = ParseForecastWords(words);
+  const forecast_program::ForecastWriter writer(command, true, cli::OutputFormat::kCells);
   const std::size_t n = well.size();
   if (model.size() != n || status.size() != n || timeUnit.size() != n || static_cast<std::size_t>(q0.size()) != n ||
       static_cast<std::size_t>(a.size()) != n || static_cast<std::size_t>(b.size()) != n) {
     throw py::value_error("the columns of the fits differ in length");
   }
-  std::vector<batch::CurveToForecast> curves(n);
+  std::vector<forecast_program::CurveToForecast> curves(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (status[i] != "ok") continue;
     const std::string where = "row " + std::to_string(i) + ": ";
-    const std::optional<robust::Model> m = batch::CurveModelFromName(model[i]);
+    const std::optional<robust::Model> m = forecast_program::CurveModelFromName(model[i]);
     if (!m) throw py::value_error(where + "the model is not exponential, hyperbolic or harmonic");
     const std::optional<wells::TimeUnit> unit = wells::TimeUnitFromName(timeUnit[i]);
     if (!unit) throw py::value_error(where + "the time_unit is not years, months or days");
-    curves[i] = {*m, {q0.at(i), a.at(i), b.at(i)}, batch::UnitsOf(*unit)};
+    curves[i] = {*m, {q0.at(i), a.at(i), b.at(i)}, report::UnitsOf(*unit)};
   }
   std::string rows;
   std::vector<std::string> notes;
@@ -470,7 +470,7 @@ py::tuple ForecastFits(const std::vector<std::string>& words, const std::vector<
 
 std::string FormatNumber(double value) {
   std::string text;
-  batch::AppendNumber(text, value);
+  cli::AppendNumber(text, value);
   return text;
 }
 

@@ -1,6 +1,6 @@
 #include "declfit/cli/option_reader.h"
 
-namespace declfit::batch {
+namespace declfit::cli {
 
 const KnownOption* OptionReader::Find(std::string_view name) const {
   for (const KnownOption& option : options_) {
@@ -83,4 +83,4 @@ CommandAction ReadCommandLine(OptionReader& reader,
   }
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace declfit::batch {
+namespace declfit::cli {
 
 // An option a command line may hold.
 struct KnownOption {
@@ -55,4 +55,4 @@ CommandAction ReadCommandLine(OptionReader& reader,
                               const std::function<bool(const OptionReader::Word&)>& take,
                               const std::function<bool()>& check, std::string& error);
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

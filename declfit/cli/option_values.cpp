@@ -6,7 +6,7 @@
 
 #include "declfit/datafile/number_syntax.h"
 
-namespace declfit::batch {
+namespace declfit::cli {
 
 std::optional<double> ParseNumberArgument(std::string_view text) {
   const std::optional<double> value = ScanWholeNumber(text.data(), text.data() + text.size());
@@ -33,4 +33,4 @@ std::optional<double> ParseNumberOption(std::string_view name, std::string_view 
   return std::nullopt;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

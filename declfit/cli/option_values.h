@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-namespace declfit::batch {
+namespace declfit::cli {
 
 // A whole argument as a finite double in the data file's number syntax.
 std::optional<double> ParseNumberArgument(std::string_view text);
@@ -39,4 +39,4 @@ struct OptionParser {
   }
 };
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

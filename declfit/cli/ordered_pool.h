@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace declfit::batch {
+namespace declfit::cli {
 
 // Runs `work` on the items that `next` produces, on `threads` threads, and
 // hands each result to `consume` in the order the items were produced. The
@@ -100,4 +100,4 @@ void RunOrdered(int threads, std::size_t window, const std::function<std::option
   for (std::thread& t : pool) t.join();
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

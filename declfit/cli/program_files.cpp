@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace declfit::batch {
+namespace declfit::cli {
 namespace {
 
 constexpr std::size_t kOutputBufferSize = 1 << 20;
@@ -134,4 +134,4 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

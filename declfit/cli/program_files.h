@@ -11,7 +11,7 @@
 
 #include "declfit/datafile/data_file.h"
 
-namespace declfit::batch {
+namespace declfit::cli {
 
 // Opens an input for reading; "-" is a duplicate of standard input, so that
 // closing it leaves standard input alone. Null, with `error` set, on failure.
@@ -69,4 +69,4 @@ class Output {
   std::string error_;
 };
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace declfit::batch {
+namespace declfit::cli {
 
 void Progress::Done() {
   ++done_;
@@ -30,4 +30,4 @@ void Progress::Print(bool final) {
   if (final) std::fputc('\n', stderr);
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

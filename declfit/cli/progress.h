@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace declfit::batch {
+namespace declfit::cli {
 
 class Progress {
  public:
@@ -34,4 +34,4 @@ class Progress {
   Clock::time_point last_{};
 };
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-namespace declfit::batch {
+namespace declfit::cli {
 namespace {
 
 // RFC 4180: a field holding the delimiter, a quote or a line end is quoted,
@@ -219,4 +219,4 @@ void RowWriter::AppendRow(std::string& out, std::span<const Cell> cells) const {
   out += json ? "}\n" : "\n";
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace declfit::batch {
+namespace declfit::cli {
 
 // kCells keeps each row's cells as they are, for a caller in the same
 // process (the Python module) that wants the values and not their text: see
@@ -64,4 +64,4 @@ class RowWriter {
 // in memory: it is read back in the process that wrote it, never stored.
 bool ReadCellRow(std::string_view& rows, std::vector<Cell>& cells);
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

@@ -2,7 +2,7 @@
 
 #include "declfit/parallel/worker_team.h"
 
-namespace declfit::batch {
+namespace declfit::cli {
 
 int RunThreads(int jobs, std::string& note) {
   const int threads = jobs > 0 ? jobs : declfit::AvailableProcessors();
@@ -14,4 +14,4 @@ int RunThreads(int jobs, std::string& note) {
   return kMaxThreads;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

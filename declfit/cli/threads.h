@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace declfit::batch {
+namespace declfit::cli {
 
 // The most threads a run uses: -j beyond it is cut to it, with a note.
 // Each thread holds a few wells in flight and its stack; past the
@@ -15,4 +15,4 @@ inline constexpr int kMaxThreads = 256;
 // alone otherwise.
 int RunThreads(int jobs, std::string& note);
 
-}  // namespace declfit::batch
+}  // namespace declfit::cli

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 // The index of the last production date (LastProductionTime).
@@ -77,4 +77,4 @@ forecast::Result<FittedReserves> ReservesOfFit(const forecast::ArpsDecline& arps
   return r;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

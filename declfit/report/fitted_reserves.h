@@ -21,7 +21,7 @@
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/well.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 // The volume a well has produced to its last production date, in the rate's
 // unit times days: with volumes, the sum of every row's volume as read
@@ -75,4 +75,4 @@ forecast::Result<FittedReserves> ReservesOfFit(const forecast::ArpsDecline& arps
                                                const ForecastOptions& forecast,
                                                const ForecastUnits& units);
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

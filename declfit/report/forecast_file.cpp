@@ -7,7 +7,7 @@
 #include "declfit/forecast/forecast_table.h"
 #include "declfit/wells/field_value.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 constexpr std::string_view kColumns[] = {"well", "model", "date", "t", "rate", "volume", "cumulative"};
@@ -44,7 +44,7 @@ std::optional<std::string> ForecastRowsProblem(const wells::Well& well, const we
   return std::nullopt;
 }
 
-void AppendForecastRows(const RowWriter& writer, std::string& out, const wells::Well& well,
+void AppendForecastRows(const cli::RowWriter& writer, std::string& out, const wells::Well& well,
                         const wells::PreparedWell& p, std::string_view model,
                         const forecast::ForecastCurve& curve, const ForecastSpan& span,
                         const ForecastUnits& units, const forecast::RatioTrend* ratio) {
@@ -60,16 +60,16 @@ void AppendForecastRows(const RowWriter& writer, std::string& out, const wells::
     ratioSum += volume;
     const double cumulative =
         span.cumToDate + units.Volume(ratio != nullptr ? ratioSum : forecast::Volume(curve, span.tStart, t));
-    const Cell cells[] = {Cell::Text(well.id),
-                          Cell::Text(model),
-                          well.hasDates ? Cell::Text(date) : Cell::Empty(),
-                          Cell::Number(t),
-                          Cell::Number(ratio != nullptr ? forecast::RatioRate(curve, *ratio, t)
+    const cli::Cell cells[] = {cli::Cell::Text(well.id),
+                          cli::Cell::Text(model),
+                          well.hasDates ? cli::Cell::Text(date) : cli::Cell::Empty(),
+                          cli::Cell::Number(t),
+                          cli::Cell::Number(ratio != nullptr ? forecast::RatioRate(curve, *ratio, t)
                                                         : forecast::Rate(curve, t)),
-                          Cell::Number(units.Volume(volume)),
-                          Cell::Number(cumulative),
-                          Cell::Text(well.phase)};
-    writer.AppendRow(out, std::span<const Cell>(cells).first(well.phase.empty() ? 7 : 8));
+                          cli::Cell::Number(units.Volume(volume)),
+                          cli::Cell::Number(cumulative),
+                          cli::Cell::Text(well.phase)};
+    writer.AppendRow(out, std::span<const cli::Cell>(cells).first(well.phase.empty() ? 7 : 8));
     previous = t;
   };
   const wells::CalendarDate last =
@@ -96,4 +96,4 @@ void AppendForecastRows(const RowWriter& writer, std::string& out, const wells::
   }
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

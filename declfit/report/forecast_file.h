@@ -15,7 +15,7 @@
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/well.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 // The columns of the forecast file, in order; `phases` adds the phase column
 // last, so that the others keep their places.
@@ -54,9 +54,9 @@ std::optional<std::string> ForecastRowsProblem(const wells::Well& well, const we
 // with a phase (Well::phase) gets it in the last column.
 // With `ratio`, the rows are those of the phase forecast as the curve times
 // the ratio's trend (forecast::RatioRate and RatioVolume).
-void AppendForecastRows(const RowWriter& writer, std::string& out, const wells::Well& well,
+void AppendForecastRows(const cli::RowWriter& writer, std::string& out, const wells::Well& well,
                         const wells::PreparedWell& p, std::string_view model,
                         const forecast::ForecastCurve& curve, const ForecastSpan& span,
                         const ForecastUnits& units, const forecast::RatioTrend* ratio = nullptr);
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -10,7 +10,7 @@
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/table_reader.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 // Hands each record of the CSV text `text` to `take` as it is read, through
@@ -116,7 +116,7 @@ bool ForecastRollup::Add(std::string_view rows, std::string& error) {
           start = static_cast<double>(wells::DaysSinceEpoch(*date));
         } else {
           start = std::floor(t);
-          AppendNumber(period, start);
+          cli::AppendNumber(period, start);
         }
         rollup_.Add(group == groups_.end() ? std::string() : group->second, start, period, well, rate, volume);
         return true;
@@ -124,16 +124,16 @@ bool ForecastRollup::Add(std::string_view rows, std::string& error) {
       error);
 }
 
-std::string ForecastRollup::Table(OutputFormat format) {
-  const RowWriter writer(format, {"group", "period", "wells", "rate", "volume"});
+std::string ForecastRollup::Table(cli::OutputFormat format) {
+  const cli::RowWriter writer(format, {"group", "period", "wells", "rate", "volume"});
   std::string out = writer.Header();
   for (const typecurve::RollupRow& r : rollup_.Rows()) {
-    const Cell cells[] = {Cell::Text(r.group), Cell::Text(r.period),
-                          Cell::Integer(static_cast<std::int64_t>(r.wells)), Cell::Number(r.rate),
-                          Cell::Number(r.volume)};
+    const cli::Cell cells[] = {cli::Cell::Text(r.group), cli::Cell::Text(r.period),
+                          cli::Cell::Integer(static_cast<std::int64_t>(r.wells)), cli::Cell::Number(r.rate),
+                          cli::Cell::Number(r.volume)};
     writer.AppendRow(out, cells);
   }
   return out;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

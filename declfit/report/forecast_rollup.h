@@ -15,7 +15,7 @@
 #include "declfit/cli/row_writer.h"
 #include "declfit/typecurve/rollup.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 class ForecastRollup {
  public:
@@ -29,7 +29,7 @@ class ForecastRollup {
   bool Add(std::string_view rows, std::string& error);
 
   // The roll-up: group, period, wells, rate, volume. Once all rows are added.
-  std::string Table(OutputFormat format);
+  std::string Table(cli::OutputFormat format);
 
   // Wells that had no group.
   std::size_t ungrouped() const { return ungrouped_; }
@@ -42,4 +42,4 @@ class ForecastRollup {
   std::size_t ungrouped_ = 0;
 };
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -2,7 +2,7 @@
 
 #include "declfit/forecast/decline_rates.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 ForecastUnits UnitsOf(wells::TimeUnit unit) {
   const double days = wells::DaysPerUnit(unit);
@@ -22,4 +22,4 @@ forecast::Result<forecast::ForecastCurve> MakeFittedCurve(const forecast::ArpsDe
   return forecast::MakeForecastCurve(arps, nominal);
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -17,7 +17,7 @@
 #include "declfit/report/report_settings.h"
 #include "declfit/wells/prepare.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 struct ForecastUnits {
   // Days in the time unit: printed volume = curve volume x daysPerUnit.
@@ -48,4 +48,4 @@ forecast::Result<forecast::ForecastCurve> MakeFittedCurve(const forecast::ArpsDe
                                                           const std::optional<TerminalDecline>& dmin,
                                                           const ForecastUnits& units);
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -14,7 +14,7 @@
 #include "declfit/cli/threads.h"
 #include "declfit/report/well_source.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 std::optional<wells::Well> WellStream::Next() {
   for (;;) {
@@ -53,8 +53,8 @@ std::optional<wells::Well> WellStream::NextOfTables() {
       continue;
     }
     const std::string& input = o_.inputs[nextInput_++];
-    input_ = OpenInput(input, error_);
-    if (!input_ || !grouped_.Open(input_.get(), InputName(input), error_)) return Fail();
+    input_ = cli::OpenInput(input, error_);
+    if (!input_ || !grouped_.Open(input_.get(), cli::InputName(input), error_)) return Fail();
   }
   return std::nullopt;
 }
@@ -62,7 +62,7 @@ std::optional<wells::Well> WellStream::NextOfTables() {
 std::optional<std::size_t> FileWellCount(const ReportSettings& o) {
   if (o.tables) return std::nullopt;
   return static_cast<std::size_t>(std::count_if(o.inputs.begin(), o.inputs.end(),
-      [&](const std::string& input) { return InShard(o, InputName(input)); }));
+      [&](const std::string& input) { return InShard(o, cli::InputName(input)); }));
 }
 
 void ReportAll(const WellReporter& reporter, int threads,
@@ -71,7 +71,7 @@ void ReportAll(const WellReporter& reporter, int threads,
   const std::function<WellReport(wells::Well&)> work = [&](wells::Well& well) {
     return reporter.Report(well);
   };
-  RunOrdered<wells::Well, WellReport>(
+  cli::RunOrdered<wells::Well, WellReport>(
       threads, kWellsInFlightPerThread * static_cast<std::size_t>(threads), next, work, consume);
 }
 
@@ -109,7 +109,7 @@ std::vector<std::string> RunSummary::Lines() const {
 void KeptReports::Add(WellReport&& report) {
   rows_ += report.rows;
   if (!report.forecastRows.empty()) {
-    if (!spill_ && spillError_.empty()) spill_ = OpenScratchFile(spillError_);
+    if (!spill_ && spillError_.empty()) spill_ = cli::OpenScratchFile(spillError_);
     if (spill_) std::fwrite(report.forecastRows.data(), 1, report.forecastRows.size(), spill_.get());
     spilled_.push_back(report.forecastRows.size());
   }
@@ -189,7 +189,7 @@ bool ReportKept(const ReportSettings& o, const WellReporter& reporter, int threa
                 KeptReports& kept, std::string& error) {
   if (!o.tables || (o.forecast.plotDir.empty() && Rereadable(o.inputs))) {
     WellStream stream(o);
-    Progress progress(voice.program, voice.showProgress, FileWellCount(o));
+    cli::Progress progress(voice.program, voice.showProgress, FileWellCount(o));
     ReportAll(reporter, threads, [&] { return stream.Next(); },
               [&](WellReport&& r) {
                 kept.Add(std::move(r));
@@ -211,7 +211,7 @@ bool ReportKept(const ReportSettings& o, const WellReporter& reporter, int threa
   if (!ReadAllTableWells(o, all, skipped, error)) return false;
   WarnSkipped(voice, skipped);
   std::size_t next = 0;
-  Progress progress(voice.program, voice.showProgress, all.size());
+  cli::Progress progress(voice.program, voice.showProgress, all.size());
   ReportAll(reporter, threads,
             [&]() -> std::optional<wells::Well> {
               if (next == all.size()) return std::nullopt;
@@ -232,7 +232,7 @@ bool ReportInputs(const FieldOptions& o, const WellReporter& reporter, std::stri
   PlotFolders folders;
   if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, folders.made, error)) return false;
   std::string threadNote;
-  const int threads = RunThreads(o.threads, threadNote);
+  const int threads = cli::RunThreads(o.threads, threadNote);
   if (!threadNote.empty()) note(threadNote);
   KeptReports kept;
   if (!ReportKept(o, reporter, threads, {"", false, note}, kept, error)) return false;
@@ -244,4 +244,4 @@ bool ReportInputs(const FieldOptions& o, const WellReporter& reporter, std::stri
   return true;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

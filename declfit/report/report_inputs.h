@@ -16,7 +16,7 @@
 #include "declfit/wells/table_wells.h"
 #include "declfit/wells/well.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 // The wells of the inputs one at a time, as they are read: two-column files
 // one by one, tables through GroupedTableWells, which takes a well for
@@ -163,4 +163,4 @@ bool ReportKept(const ReportSettings& o, const WellReporter& reporter, int threa
 bool ReportInputs(const FieldOptions& options, const WellReporter& reporter, std::string& rows,
                   std::string& notes, std::string& error);
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

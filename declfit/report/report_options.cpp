@@ -7,18 +7,18 @@
 #include "declfit/cli/option_values.h"
 #include "declfit/wells/segment.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 
-struct Parser : OptionParser {
+struct Parser : cli::OptionParser {
   FieldOptions& o;
   bool ratioSettings = false;  // --ratio-model or --ratio-max-growth given
   double segmentFactor = wells::kDefaultSegmentFactor;
   bool segmentFactorGiven = false;
 
   bool Count(std::string_view name, std::string_view value, int& out) {
-    const std::optional<long long> v = ParseInteger(value);
+    const std::optional<long long> v = cli::ParseInteger(value);
     if (!v || *v < 1 || *v > 1'000'000) {
       return Fail("--" + std::string(name) + " needs a whole number from 1, not '" + std::string(value) + "'");
     }
@@ -158,16 +158,16 @@ struct Parser : OptionParser {
       o.model = *model;
       return true;
     }
-    if (name == "b-max") return Number(name, value, o.fit.bMax, NumberSign::kPositive);
+    if (name == "b-max") return Number(name, value, o.fit.bMax, cli::NumberSign::kPositive);
     if (name == "loss") {
       const std::optional<robust::Loss> loss = robust::LossFromName(value);
       if (!loss) return Fail("--loss needs linear, soft_l1, huber or cauchy, not '" + std::string(value) + "'");
       o.fit.loss = *loss;
       return true;
     }
-    if (name == "loss-scale") return Number(name, value, o.fit.lossScale, NumberSign::kPositive);
-    if (name == "limit") return Number(name, value, o.forecast.limit.emplace(), NumberSign::kPositive);
-    if (name == "horizon") return Number(name, value, o.forecast.horizon.emplace(), NumberSign::kNonNegative);
+    if (name == "loss-scale") return Number(name, value, o.fit.lossScale, cli::NumberSign::kPositive);
+    if (name == "limit") return Number(name, value, o.forecast.limit.emplace(), cli::NumberSign::kPositive);
+    if (name == "horizon") return Number(name, value, o.forecast.horizon.emplace(), cli::NumberSign::kNonNegative);
     if (name == "dmin" || name == "dmin-effective") {
       o.forecast.dmin = ParseTerminalDecline(name, value, error);
       return o.forecast.dmin.has_value();
@@ -188,7 +188,7 @@ struct Parser : OptionParser {
       return true;
     }
     if (name == "segment-factor") {
-      if (!Number(name, value, segmentFactor, NumberSign::kPositive)) return false;
+      if (!Number(name, value, segmentFactor, cli::NumberSign::kPositive)) return false;
       if (!(segmentFactor > 1.0)) {
         return Fail("--segment-factor needs a number above 1, not '" + std::string(value) + "'");
       }
@@ -204,13 +204,13 @@ struct Parser : OptionParser {
       o.ratioModel = value == "constant" ? forecast::RatioModel::kConstant : forecast::RatioModel::kLogLinear;
       return true;
     }
-    if (name == "ratio-max-growth") return Number(name, value, o.ratioMaxGrowth, NumberSign::kNonNegative);
+    if (name == "ratio-max-growth") return Number(name, value, o.ratioMaxGrowth, cli::NumberSign::kNonNegative);
     if (name == "plot-dir") return Column(name, value, o.forecast.plotDir);
     if (name == "group") return Column(name, value, o.forecast.group);
     if (name == "group-file") return Column(name, value, o.forecast.groupFile);
     if (name == "uncertainty") return Count(name, value, o.uncertainty.refits);
     if (name == "seed") {
-      const std::optional<long long> v = ParseInteger(value);
+      const std::optional<long long> v = cli::ParseInteger(value);
       if (!v || *v < 0) return Fail("--seed needs a whole number from 0, not '" + std::string(value) + "'");
       o.uncertainty.seed = static_cast<std::uint64_t>(*v);
       return true;
@@ -218,9 +218,9 @@ struct Parser : OptionParser {
     if (name == "output") return Column(name, value, o.output);
     if (name == "format") {
       if (value == "csv") {
-        o.format = OutputFormat::kCsv;
+        o.format = cli::OutputFormat::kCsv;
       } else if (value == "jsonl") {
-        o.format = OutputFormat::kJsonLines;
+        o.format = cli::OutputFormat::kJsonLines;
       } else {
         return Fail("--format needs csv or jsonl, not '" + std::string(value) + "'");
       }
@@ -230,8 +230,8 @@ struct Parser : OptionParser {
     if (name == "quiet") return o.quiet = true;
     if (name == "shard") {
       const std::size_t slash = value.find('/');
-      const auto k = ParseInteger(value.substr(0, slash));
-      const auto n = slash == std::string_view::npos ? std::nullopt : ParseInteger(value.substr(slash + 1));
+      const auto k = cli::ParseInteger(value.substr(0, slash));
+      const auto n = slash == std::string_view::npos ? std::nullopt : cli::ParseInteger(value.substr(slash + 1));
       if (!k || !n || *n < 1 || *k < 1 || *k > *n || *n > 1'000'000) {
         return Fail("--shard needs K/N with 1 <= K <= N, not '" + std::string(value) + "'");
       }
@@ -337,7 +337,7 @@ std::optional<TerminalDecline> ParseTerminalDecline(std::string_view name, std::
                                                     std::string& error) {
   TerminalDecline d;
   d.effectivePerYear = name == "dmin-effective";
-  const std::optional<double> v = ParseNumberOption(name, value, NumberSign::kPositive, error);
+  const std::optional<double> v = cli::ParseNumberOption(name, value, cli::NumberSign::kPositive, error);
   if (!v) return std::nullopt;
   if (d.effectivePerYear && *v >= 1.0) {
     error = "--dmin-effective needs a fraction below 1, not '" + std::string(value) + "'";
@@ -357,7 +357,7 @@ ParsedFieldCommandLine ParseFieldCommandLine(int argc, const char* const* argv, 
   ParsedFieldCommandLine result;
   FieldOptions& o = result.options;
   Parser parser{{result.error}, o};
-  static constexpr KnownOption kOptions[] = {
+  static constexpr cli::KnownOption kOptions[] = {
       {"help", 'h', false},      {"version", 0, false},        {"well"},
       {"date"},                  {"date-format"},              {"time"},
       {"rate"},                  {"volume"},                   {"on-days"},
@@ -374,17 +374,17 @@ ParsedFieldCommandLine ParseFieldCommandLine(int argc, const char* const* argv, 
       {"group-file"},            {"phase"},                    {"phase-amount"},
       {"overrides"},             {"ratio"},                    {"ratio-model"},
       {"ratio-max-growth"},      {"segment"},                  {"segment-factor"}};
-  std::vector<KnownOption> known(std::begin(kOptions), std::end(kOptions));
+  std::vector<cli::KnownOption> known(std::begin(kOptions), std::end(kOptions));
   known.insert(known.end(), extra.options.begin(), extra.options.end());
   const auto isExtra = [&](std::string_view name) {
     return std::any_of(extra.options.begin(), extra.options.end(),
-                       [&](const KnownOption& e) { return e.name == name; });
+                       [&](const cli::KnownOption& e) { return e.name == name; });
   };
-  OptionReader reader(argc, argv, known);
-  result.action = ReadCommandLine(
+  cli::OptionReader reader(argc, argv, known);
+  result.action = cli::ReadCommandLine(
       reader,
-      [&](const OptionReader::Word& word) {
-        if (word.kind == OptionReader::Word::Kind::kOperand) {
+      [&](const cli::OptionReader::Word& word) {
+        if (word.kind == cli::OptionReader::Word::Kind::kOperand) {
           o.inputs.emplace_back(word.value);
           return true;
         }
@@ -396,4 +396,4 @@ ParsedFieldCommandLine ParseFieldCommandLine(int argc, const char* const* argv, 
   return result;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

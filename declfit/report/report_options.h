@@ -15,7 +15,7 @@
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 // The report's settings and how the run goes.
 struct FieldOptions : ReportSettings {
@@ -26,7 +26,7 @@ struct FieldOptions : ReportSettings {
 
 // What a command line asks for.
 struct ParsedFieldCommandLine {
-  using Action = CommandAction;
+  using Action = cli::CommandAction;
   Action action = Action::kError;
   FieldOptions options;
   std::string error;  // for kError: one line, without the program's name
@@ -37,7 +37,7 @@ struct ParsedFieldCommandLine {
 // `check` judges the whole once the field options' rules have; both return
 // false once they have set `error`.
 struct ExtraOptions {
-  std::span<const KnownOption> options;
+  std::span<const cli::KnownOption> options;
   std::function<bool(std::string_view name, std::string_view value, std::string& error)> apply;
   std::function<bool(const FieldOptions& options, std::string& error)> check;
 };
@@ -62,4 +62,4 @@ std::optional<TerminalDecline> ParseTerminalDecline(std::string_view name, std::
 // --time-unit.
 std::optional<wells::TimeUnit> ParseTimeUnitOption(std::string_view value, std::string& error);
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

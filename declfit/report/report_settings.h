@@ -15,7 +15,7 @@
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/table_wells.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 // The terminal decline of forecasts: nominal per time unit, or a
 // tangent-effective fraction per year.
@@ -68,7 +68,7 @@ struct ReportSettings {
   double ratioMaxGrowth = 0.5;  // the largest |k| of ln R = c + k t, per year
 
   // The rows.
-  OutputFormat format = OutputFormat::kCsv;
+  cli::OutputFormat format = cli::OutputFormat::kCsv;
 };
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

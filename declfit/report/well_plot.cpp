@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 // Samples of each drawn curve: the fitted one and the forecast.
@@ -112,7 +112,7 @@ std::string Printable(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0x80 ? 1 : Utf8Length(text.substr(i));
+    const std::size_t length = c < 0x80 ? 1 : cli::Utf8Length(text.substr(i));
     if (length == 0 || c < 0x20 || c == 0x7F) {
       out += '?';
       ++i;
@@ -136,9 +136,9 @@ void AppendPointBlock(std::string& script, std::string_view name, const WellPlot
   script += name;
   script += " << EOD\n";
   for (std::size_t i = 0; i < t.size(); ++i) {
-    AppendNumber(script, AxisX(p, t[i]));
+    cli::AppendNumber(script, AxisX(p, t[i]));
     script += ' ';
-    AppendNumber(script, q[i]);
+    cli::AppendNumber(script, q[i]);
     script += '\n';
   }
   script += "EOD\n";
@@ -151,9 +151,9 @@ void AppendCurveBlock(std::string& script, std::string_view name, const WellPlot
   script += " << EOD\n";
   for (int i = 0; i <= kCurveSamples; ++i) {
     const double t = i == kCurveSamples ? t1 : t0 + (t1 - t0) * i / kCurveSamples;
-    AppendNumber(script, AxisX(p, t));
+    cli::AppendNumber(script, AxisX(p, t));
     script += ' ';
-    AppendNumber(script, forecast::Rate(p.curve, t));
+    cli::AppendNumber(script, forecast::Rate(p.curve, t));
     script += '\n';
   }
   script += "EOD\n";
@@ -202,7 +202,7 @@ std::string Script(const WellPlot& p, bool withForecast) {
   }
   if (p.limit) {
     script += ", \\\n  ";
-    AppendNumber(script, *p.limit);
+    cli::AppendNumber(script, *p.limit);
     script += " with lines lw 1.5 dt 4 lc rgb '#2ca02c' title 'limit " + Short(*p.limit) + " per day'";
   }
   script += '\n';
@@ -308,7 +308,7 @@ std::optional<std::string> WritePlot(const std::string& dir, const std::string& 
   // no dashed line.
   const bool withForecast = !p.t.empty() && p.tEnd && std::isfinite(*p.tEnd) && *p.tEnd > p.t.back();
   const Descriptor script(memfd_create("gnuplot-script", MFD_CLOEXEC));
-  if (script.get() < 0 || !WriteAll(script.get(), Script(p, withForecast))) {
+  if (script.get() < 0 || !cli::WriteAll(script.get(), Script(p, withForecast))) {
     return std::string("cannot make the gnuplot script: ") + std::strerror(errno);
   }
   const std::string unit(p.timeUnit);
@@ -394,4 +394,4 @@ std::optional<std::string> DrawRowPlot(const ReportSettings& o, const RowPlot& r
   return std::nullopt;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

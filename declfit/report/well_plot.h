@@ -25,7 +25,7 @@
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/well.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 // Encoded identifiers longer than this are cut and tagged with their hash.
 inline constexpr std::size_t kMaxEncodedIdLength = 200;
@@ -129,4 +129,4 @@ struct RowPlot {
 std::optional<std::string> DrawRowPlot(const ReportSettings& options, const RowPlot& row,
                                        std::vector<DrawnPlot>& drawn);
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -5,7 +5,7 @@
 #include "declfit/robust/resampled_fit.h"
 #include "declfit/wells/table_wells.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 std::vector<std::string> RangeColumns() {
   return {"eur_p90",       "eur_p50",       "eur_p10",       "remaining_p90",
@@ -46,4 +46,4 @@ WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p
   return ranges;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -14,7 +14,7 @@
 #include "declfit/typecurve/percentiles.h"
 #include "declfit/wells/prepare.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 // The columns appended to the results with --uncertainty, in order.
 std::vector<std::string> RangeColumns();
@@ -36,4 +36,4 @@ WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p
                            const ForecastStart& start, const robust::FitResult& fit,
                            const ReportSettings& options);
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

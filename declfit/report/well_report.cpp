@@ -20,7 +20,7 @@
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/prepare.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -79,7 +79,7 @@ std::string_view BoundName(robust::BoundHit bound) {
 std::string TimeText(const wells::Well& well, double time) {
   if (well.hasDates) return wells::FormatDate(wells::DateOfDayNumber(time));
   std::string text;
-  AppendNumber(text, time);
+  cli::AppendNumber(text, time);
   return text;
 }
 
@@ -157,7 +157,7 @@ WellReporter::WellReporter(const ReportSettings& options, const wells::OverrideT
       rows_(options.format, ResultColumns(forecastColumns_, options.uncertainty.refits > 0,
                                           {phases_, overrides != nullptr, !ratioPrimary_.empty(),
                                            options.prepare.segmentFactor.has_value()})),
-      forecast_(OutputFormat::kCsv, ForecastFileColumns(phases_)) {}
+      forecast_(cli::OutputFormat::kCsv, ForecastFileColumns(phases_)) {}
 
 namespace {
 
@@ -284,9 +284,9 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
       if (note) AppendNote(report.plotNote, *note);
     }
 
-    using C = Cell;
+    using C = cli::Cell;
     const double nan = kNaN;
-    std::vector<Cell> cells{
+    std::vector<cli::Cell> cells{
         C::Text(well.id),
         model.empty() ? C::Empty() : C::Text(model),
         C::Text(p.skipped ? "skipped" : StatusName(fit->status)),
@@ -359,11 +359,11 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
   }
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report
 
 // Phases forecast from their ratio to another.
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 // A ratio that grows (or falls) by more than this factor from the last
@@ -499,10 +499,10 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
       }
     }
 
-    using C = Cell;
+    using C = cli::Cell;
     const std::string firstText = fitted ? TimeText(phase, firstTime) : std::string();
     const std::string lastText = fitted ? TimeText(phase, lastTime) : std::string();
-    std::vector<Cell> cells{
+    std::vector<cli::Cell> cells{
         C::Text(phase.id),
         model.empty() ? C::Empty() : C::Text(model),
         C::Text(p.skipped ? "skipped" : ok ? "ok" : "failed"),
@@ -557,4 +557,4 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
   }
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -17,7 +17,7 @@
 #include "declfit/wells/prepare.h"
 #include "declfit/wells/well.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 // The forecast columns of one fitted row, volumes in the rate's unit times
 // days; NaN where a value does not exist.
@@ -101,8 +101,8 @@ class WellReporter {
   // Per phase of layout.phases: the index of its primary when it is forecast
   // from a ratio, else -1. Empty without --ratio (and no ratio columns).
   std::vector<int> ratioPrimary_;
-  RowWriter rows_;
-  RowWriter forecast_;
+  cli::RowWriter rows_;
+  cli::RowWriter forecast_;
 };
 
 // The columns that options other than the forecast's add, each only when
@@ -124,4 +124,4 @@ std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns =
 // The number of ratio columns, with --ratio.
 inline constexpr std::size_t kRatioColumnCount = 7;
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

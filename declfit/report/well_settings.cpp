@@ -2,7 +2,7 @@
 
 #include "declfit/report/report_options.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 WellSettings SettingsOf(const ReportSettings& o, const wells::WellOverride* override) {
   WellSettings s{o.prepare, o.fit, o.model, o.forecast, {}};
@@ -30,4 +30,4 @@ wells::OverrideNames OverrideNameChecks() {
           [](std::string_view name) { return robust::LossFromName(name).has_value(); }};
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -7,7 +7,7 @@
 #include "declfit/report/report_settings.h"
 #include "declfit/wells/overrides.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 struct WellSettings {
   wells::PrepareOptions prepare;
@@ -27,4 +27,4 @@ WellSettings SettingsOf(const ReportSettings& o, const wells::WellOverride* over
 // The checks of model and loss names for the overrides file.
 wells::OverrideNames OverrideNameChecks();
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -8,7 +8,7 @@
 #include "declfit/wells/data_file_well.h"
 #include "declfit/wells/table_wells.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 bool InShard(const ReportSettings& o, const std::string& id) {
   return o.shards == 0 ||
@@ -20,8 +20,8 @@ bool ReadAllTableWells(const ReportSettings& o, std::vector<wells::Well>& all,
                        wells::BadRows& skipped, std::string& error) {
   wells::TableCollector collector(o.layout);
   for (const std::string& input : o.inputs) {
-    const FilePtr file = OpenInput(input, error);
-    if (!file || !collector.Read(file.get(), InputName(input), error)) return false;
+    const FilePtr file = cli::OpenInput(input, error);
+    if (!file || !collector.Read(file.get(), cli::InputName(input), error)) return false;
   }
   if (!collector.Finish(all, error)) return false;
   skipped.Add(collector.badRows());
@@ -30,10 +30,10 @@ bool ReadAllTableWells(const ReportSettings& o, std::vector<wells::Well>& all,
 }
 
 bool ReadTwoColumnWell(const std::string& input, wells::Well& well, std::string& error) {
-  FilePtr file = OpenInput(input, error);
+  FilePtr file = cli::OpenInput(input, error);
   if (!file) return false;
   ImproperRecords improper;
-  const std::string name = InputName(input);
+  const std::string name = cli::InputName(input);
   if (!wells::ReadDataFileWell(std::move(file), name, well, improper, error)) return false;
   for (int i = 0; i < improper.count; ++i) {
     std::fprintf(stderr, "%s: Warning: improper line %" PRId64 "\n", name.c_str(), improper.lines[i]);
@@ -64,4 +64,4 @@ std::vector<std::string> SkippedRowsLines(const wells::BadRows& bad) {
   return lines;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

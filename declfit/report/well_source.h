@@ -11,7 +11,7 @@
 #include "declfit/wells/table_wells.h"
 #include "declfit/wells/well.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 // Whether `id` is in the shard of `options` (every well without --shard).
 bool InShard(const ReportSettings& options, const std::string& id);
@@ -36,4 +36,4 @@ bool ReadAllWells(const ReportSettings& options, std::vector<wells::Well>& all,
 // skipped, the first of them each with its message; none when no row was.
 std::vector<std::string> SkippedRowsLines(const wells::BadRows& skipped);
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

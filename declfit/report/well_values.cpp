@@ -7,7 +7,7 @@
 #include "declfit/datafile/white_space.h"
 #include "declfit/wells/table_reader.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 std::string Quoted(std::string_view text) {
@@ -73,10 +73,10 @@ bool ReadTable(std::FILE* file, const std::string& name, const ReportSettings& o
 bool ReadWellValues(const ReportSettings& o, const std::string& column,
                     std::unordered_map<std::string, std::string>& values, std::string& error) {
   for (const std::string& input : o.inputs) {
-    const FilePtr file = OpenInput(input, error);
-    if (!file || !ReadTable(file.get(), InputName(input), o, column, values, error)) return false;
+    const FilePtr file = cli::OpenInput(input, error);
+    if (!file || !ReadTable(file.get(), cli::InputName(input), o, column, values, error)) return false;
   }
   return true;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -10,7 +10,7 @@
 
 #include "declfit/report/report_settings.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 
 // Well identifier -> its value in `column` (trimmed). Every row of a well
 // must give the same value, or none (an empty field): a well with two values
@@ -19,4 +19,4 @@ namespace declfit::batch {
 bool ReadWellValues(const ReportSettings& options, const std::string& column,
                     std::unordered_map<std::string, std::string>& values, std::string& error);
 
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace declfit::batch {
+namespace declfit::cli {
 namespace {
 
 TEST(ParseNumberArgument, TheDataFilesSyntaxAndFiniteOnly) {
@@ -14,4 +14,4 @@ TEST(ParseNumberArgument, TheDataFilesSyntaxAndFiniteOnly) {
 }
 
 }  // namespace
-}  // namespace declfit::batch
+}  // namespace declfit::cli

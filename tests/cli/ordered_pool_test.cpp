@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace declfit::batch {
+namespace declfit::cli {
 namespace {
 
 // Work that takes a random, uneven time, so that results finish out of order.
@@ -57,4 +57,4 @@ TEST(RunOrdered, NoItemsNoResults) {
 }
 
 }  // namespace
-}  // namespace declfit::batch
+}  // namespace declfit::cli

@@ -14,7 +14,7 @@
 
 #include "support/bits.h"
 
-namespace declfit::batch {
+namespace declfit::cli {
 namespace {
 
 TEST(AppendNumber, ShortestTextThatReadsBack) {
@@ -127,4 +127,4 @@ TEST(RowWriter, CellsFormatGivesBackEveryCellAsWritten) {
 }
 
 }  // namespace
-}  // namespace declfit::batch
+}  // namespace declfit::cli

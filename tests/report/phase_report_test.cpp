@@ -12,7 +12,7 @@
 #include "declfit/report/well_report.h"
 #include "support/csv_text.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 using testing::Lines;
@@ -135,4 +135,4 @@ TEST(PhaseReport, WithoutPhasesTheColumnsAreAsBefore) {
 }
 
 }  // namespace
-}  // namespace declfit::batch
+}  // namespace declfit::report

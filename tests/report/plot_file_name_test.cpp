@@ -8,7 +8,7 @@
 #include "declfit/report/well_plot.h"
 #include "declfit/wells/table_wells.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 TEST(PlotFileName, EncodesEveryUnsafeByte) {
@@ -93,4 +93,4 @@ TEST(PlotFileName, NamesAreSafeAndDistinct) {
 }
 
 }  // namespace
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 ParsedFieldCommandLine Parse(std::vector<const char*> args) {
@@ -54,7 +54,7 @@ TEST(ParseFieldCommandLine, SetsWhatItIsGiven) {
   EXPECT_TRUE(o.forecast.dmin->effectivePerYear);
   EXPECT_EQ(o.forecast.dmin->value, 0.06);
   EXPECT_EQ(o.output, "out.csv");
-  EXPECT_EQ(o.format, OutputFormat::kJsonLines);
+  EXPECT_EQ(o.format, cli::OutputFormat::kJsonLines);
   EXPECT_EQ(o.threads, 3);
   EXPECT_TRUE(o.quiet);
   EXPECT_EQ(o.shard, 2);
@@ -100,4 +100,4 @@ TEST(ModelChoiceFromName, LongAndShortNames) {
 }
 
 }  // namespace
-}  // namespace declfit::batch
+}  // namespace declfit::report

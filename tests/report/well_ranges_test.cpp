@@ -15,7 +15,7 @@
 #include "declfit/report/forecast_units.h"
 #include "declfit/wells/prepare.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 // A uniform double in (0, 1) from the engine's top 53 bits; with the
@@ -181,4 +181,4 @@ TEST(ResampledRanges, DependOnTheIdentifierAndTheSeedAlone) {
 }
 
 }  // namespace
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -18,7 +18,7 @@
 #include "declfit/wells/field_value.h"
 #include "support/csv_text.h"
 
-namespace declfit::batch {
+namespace declfit::report {
 namespace {
 
 // The day number of a date.
@@ -347,4 +347,4 @@ TEST(WellReport, ForecastFileStartsOnTheDayOfTheLastDate) {
 }
 
 }  // namespace
-}  // namespace declfit::batch
+}  // namespace declfit::report

@@ -1,6 +1,6 @@
 #include "declfit/programs/batch/batch_options.h"
 
-namespace declfit::batch {
+namespace declfit::batch_program {
 namespace {
 
 constexpr std::string_view kUsage = R"(Usage: declfit-batch [OPTION]... FILE...
@@ -86,8 +86,8 @@ Exit status: 0 every well fitted; 3 some well failed or was skipped;
 
 std::string_view BatchUsage() { return kUsage; }
 
-ParsedFieldCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
-  return ParseFieldCommandLine(argc, argv);
+report::ParsedFieldCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
+  return report::ParseFieldCommandLine(argc, argv);
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::batch_program

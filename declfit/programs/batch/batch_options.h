@@ -6,13 +6,13 @@
 
 #include "declfit/report/report_options.h"
 
-namespace declfit::batch {
+namespace declfit::batch_program {
 
-using BatchOptions = FieldOptions;
+using BatchOptions = report::FieldOptions;
 
-ParsedFieldCommandLine ParseBatchCommandLine(int argc, const char* const* argv);
+report::ParsedFieldCommandLine ParseBatchCommandLine(int argc, const char* const* argv);
 
 // The text of --help.
 std::string_view BatchUsage();
 
-}  // namespace declfit::batch
+}  // namespace declfit::batch_program

@@ -23,7 +23,7 @@
 #include "declfit/wells/overrides.h"
 #include "declfit/wells/table_wells.h"
 
-namespace declfit::batch {
+namespace declfit::batch_program {
 namespace {
 
 void Complain(const std::string& message) {
@@ -32,8 +32,8 @@ void Complain(const std::string& message) {
 
 // The overrides file of --overrides.
 bool ReadOverrides(const BatchOptions& o, wells::OverrideTable& overrides, std::string& error) {
-  const FilePtr file = OpenInput(o.overrides, error);
-  return file && overrides.Read(file.get(), InputName(o.overrides), o.layout, OverrideNameChecks(), error);
+  const FilePtr file = cli::OpenInput(o.overrides, error);
+  return file && overrides.Read(file.get(), cli::InputName(o.overrides), o.layout, report::OverrideNameChecks(), error);
 }
 
 }  // namespace
@@ -46,14 +46,14 @@ int RunBatch(const BatchOptions& o) {
   if (!o.forecast.forecastFile.empty()) outputs.push_back(o.forecast.forecastFile);
   if (!o.forecast.groupFile.empty()) outputs.push_back(o.forecast.groupFile);
   for (const std::optional<std::string>& clash :
-       {OutputOverwritesInput(o.inputs, outputs), OutputsAreOneFile(outputs)}) {
+       {cli::OutputOverwritesInput(o.inputs, outputs), cli::OutputsAreOneFile(outputs)}) {
     if (clash) {
       Complain(*clash);
       return kBatchError;
     }
   }
-  PlotFolders folders;
-  if (!o.forecast.plotDir.empty() && !PreparePlotDir(o.forecast.plotDir, folders.made, error)) {
+  report::PlotFolders folders;
+  if (!o.forecast.plotDir.empty() && !report::PreparePlotDir(o.forecast.plotDir, folders.made, error)) {
     Complain(error);
     return kBatchError;
   }
@@ -62,24 +62,24 @@ int RunBatch(const BatchOptions& o) {
     Complain(error);
     return kBatchError;
   }
-  const WellReporter reporter(o, overrides ? &*overrides : nullptr);
+  const report::WellReporter reporter(o, overrides ? &*overrides : nullptr);
   // A well of the overrides that the input does not hold (in this shard) is
   // an error: its name is likely mistyped.
   const auto unseenOverride = [&]() -> std::optional<std::string> {
     if (!overrides) return std::nullopt;
-    return overrides->Unseen([&](std::string_view id) { return InShard(o, std::string(id)); });
+    return overrides->Unseen([&](std::string_view id) { return report::InShard(o, std::string(id)); });
   };
   std::string threadNote;
-  const int threads = RunThreads(o.threads, threadNote);
+  const int threads = cli::RunThreads(o.threads, threadNote);
   if (!threadNote.empty()) Complain(threadNote);
   const bool showProgress = !o.quiet && isatty(STDERR_FILENO) != 0;
-  PlotPlacer placer;
+  report::PlotPlacer placer;
 
   // Without --grouped, everything is read before a byte is written, and a
   // run that fails leaves nothing: no results, no forecast file, no plot.
-  KeptReports kept;
-  const RunVoice voice{"declfit-batch", showProgress, Complain};
-  if (!o.grouped && !(ReportKept(o, reporter, threads, voice, kept, error) && kept.Finish(error))) {
+  report::KeptReports kept;
+  const report::RunVoice voice{"declfit-batch", showProgress, Complain};
+  if (!o.grouped && !(report::ReportKept(o, reporter, threads, voice, kept, error) && kept.Finish(error))) {
     Complain(error);
     return kBatchError;
   }
@@ -92,27 +92,27 @@ int RunBatch(const BatchOptions& o) {
 
   // The groups of a roll-up, read before any output is opened.
   std::unordered_map<std::string, std::string> groups;
-  if (!o.forecast.group.empty() && !ReadWellValues(o, o.forecast.group, groups, error)) {
+  if (!o.forecast.group.empty() && !report::ReadWellValues(o, o.forecast.group, groups, error)) {
     Complain(error);
     return kBatchError;
   }
 
   // The results, then the forecast file, both opened before a byte is
   // written to either.
-  Output out(o.output);
-  std::optional<Output> forecastFile, groupFile;
+  cli::Output out(o.output);
+  std::optional<cli::Output> forecastFile, groupFile;
   if (!o.forecast.forecastFile.empty()) forecastFile.emplace(o.forecast.forecastFile);
   if (!o.forecast.groupFile.empty()) groupFile.emplace(o.forecast.groupFile);
-  const std::array<Output*, 3> opened{&out, forecastFile ? &*forecastFile : nullptr,
+  const std::array<cli::Output*, 3> opened{&out, forecastFile ? &*forecastFile : nullptr,
                                       groupFile ? &*groupFile : nullptr};
-  for (Output* output : opened) {
+  for (cli::Output* output : opened) {
     if (output != nullptr && !output->Open()) {
       Complain(output->error());
       return kBatchError;
     }
   }
   // The roll-up by group reads the forecast rows as they are written.
-  std::optional<ForecastRollup> rollup;
+  std::optional<report::ForecastRollup> rollup;
   std::string rollupError;
   const auto writeForecast = [&](std::string_view forecastRows) {
     if (forecastFile) forecastFile->Write(forecastRows);
@@ -123,19 +123,19 @@ int RunBatch(const BatchOptions& o) {
   if (!o.forecast.group.empty()) rollup.emplace(reporter.ForecastHeader(), groups);
 
   int status = kBatchOk;
-  RunSummary summary;
+  report::RunSummary summary;
   if (o.grouped) {
     // Streamed: each well's rows are written, and its plots placed, as soon
     // as they are in turn.
-    WellStream stream(o);
-    Progress progress("declfit-batch", showProgress, std::nullopt);
+    report::WellStream stream(o);
+    cli::Progress progress("declfit-batch", showProgress, std::nullopt);
     bool allOk = true;
-    ReportAll(reporter, threads, [&] { return stream.Next(); },
-              [&](WellReport&& report) {
+    report::ReportAll(reporter, threads, [&] { return stream.Next(); },
+              [&](report::WellReport&& report) {
                 out.Write(report.rows);
                 writeForecast(report.forecastRows);
                 if (!report.plotNote.empty()) Complain(report.plotNote);
-                for (const DrawnPlot& plot : report.plots) {
+                for (const report::DrawnPlot& plot : report.plots) {
                   if (const std::optional<std::string> note = placer.Place(plot)) Complain(*note);
                 }
                 allOk = allOk && report.allOk;
@@ -143,7 +143,7 @@ int RunBatch(const BatchOptions& o) {
                 progress.Done();
               });
     progress.Finish();
-    for (const std::string& line : SkippedRowsLines(stream.badRows())) Complain(line);
+    for (const std::string& line : report::SkippedRowsLines(stream.badRows())) Complain(line);
     if (!allOk) status = kBatchNotAllOk;
     if (stream.failed()) {
       Complain(stream.error());
@@ -173,7 +173,7 @@ int RunBatch(const BatchOptions& o) {
       groupFile->Write(rollup->Table(o.format));
     }
   }
-  for (Output* output : opened) {
+  for (cli::Output* output : opened) {
     if (output != nullptr && !output->Close()) {
       Complain(output->error());
       status = kBatchError;
@@ -197,4 +197,4 @@ int RunBatch(const BatchOptions& o) {
   return status;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::batch_program

@@ -3,7 +3,7 @@
 
 #include "declfit/programs/batch/batch_options.h"
 
-namespace declfit::batch {
+namespace declfit::batch_program {
 
 // Exit statuses of declfit-batch.
 inline constexpr int kBatchOk = 0;          // every well fitted
@@ -15,4 +15,4 @@ inline constexpr int kBatchNotAllOk = 3;    // some well failed or was skipped
 // Returns the exit status.
 int RunBatch(const BatchOptions& options);
 
-}  // namespace declfit::batch
+}  // namespace declfit::batch_program

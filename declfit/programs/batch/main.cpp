@@ -10,27 +10,27 @@
 #include "declfit/programs/batch/batch_run.h"
 
 int main(int argc, char* argv[]) {
-  using namespace declfit::batch;
+  using namespace declfit::batch_program;
   // The solver's library logs through glog; its messages are not the
   // program's output.
   FLAGS_minloglevel = google::GLOG_FATAL;
   FLAGS_logtostderr = true;
 
-  const ParsedFieldCommandLine command = ParseBatchCommandLine(argc, argv);
+  const declfit::report::ParsedFieldCommandLine command = ParseBatchCommandLine(argc, argv);
   switch (command.action) {
-    case ParsedFieldCommandLine::Action::kHelp: {
+    case declfit::report::ParsedFieldCommandLine::Action::kHelp: {
       const std::string_view usage = BatchUsage();
       std::fwrite(usage.data(), 1, usage.size(), stdout);
       return std::fflush(stdout) == 0 ? kBatchOk : kBatchError;
     }
-    case ParsedFieldCommandLine::Action::kVersion:
+    case declfit::report::ParsedFieldCommandLine::Action::kVersion:
       std::printf("declfit-batch %s\n", DECLFIT_VERSION);
       return std::fflush(stdout) == 0 ? kBatchOk : kBatchError;
-    case ParsedFieldCommandLine::Action::kError:
+    case declfit::report::ParsedFieldCommandLine::Action::kError:
       std::fprintf(stderr, "declfit-batch: %s\nTry 'declfit-batch --help' for more information.\n",
                    command.error.c_str());
       return kBatchError;
-    case ParsedFieldCommandLine::Action::kRun:
+    case declfit::report::ParsedFieldCommandLine::Action::kRun:
       break;
   }
   return RunBatch(command.options);

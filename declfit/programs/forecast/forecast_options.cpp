@@ -5,7 +5,7 @@
 
 #include "declfit/cli/option_reader.h"
 
-namespace declfit::batch {
+namespace declfit::forecast_program {
 namespace {
 
 constexpr std::string_view kUsage = R"(Usage: declfit-forecast --model M --q0 Q --a A [--b B] [OPTION]...
@@ -41,14 +41,14 @@ Exit status: 0 done; 1 wrong usage, a forecast that cannot be made, unreadable
 input or a write error; 3 with --from, some row could not be forecast.
 )";
 
-struct Parser : OptionParser {
+struct Parser : cli::OptionParser {
   ForecastCommand& c;
   bool modelGiven = false, q0Given = false, aGiven = false, bGiven = false;
 
   // Any finite number: q0, a and b are checked by the forecast itself.
   bool Coefficient(std::string_view name, std::string_view value, double& out, bool& given) {
     given = true;
-    return Number(name, value, out, NumberSign::kAny);
+    return Number(name, value, out, cli::NumberSign::kAny);
   }
 
   bool Apply(std::string_view name, std::string_view value) {
@@ -65,11 +65,11 @@ struct Parser : OptionParser {
     if (name == "a") return Coefficient(name, value, c.a, aGiven);
     if (name == "b") return Coefficient(name, value, c.b, bGiven);
     if (name == "dmin" || name == "dmin-effective") {
-      c.dmin = ParseTerminalDecline(name, value, error);
+      c.dmin = report::ParseTerminalDecline(name, value, error);
       return c.dmin.has_value();
     }
-    if (name == "limit") return Number(name, value, c.limit.emplace(), NumberSign::kPositive);
-    if (name == "horizon") return Number(name, value, c.horizon.emplace(), NumberSign::kNonNegative);
+    if (name == "limit") return Number(name, value, c.limit.emplace(), cli::NumberSign::kPositive);
+    if (name == "horizon") return Number(name, value, c.horizon.emplace(), cli::NumberSign::kNonNegative);
     if (name == "step") {
       const std::optional<forecast::TableStep> step = ParseStepOption(value, error);
       if (step) c.step = *step;
@@ -77,7 +77,7 @@ struct Parser : OptionParser {
     }
     if (name == "summary") return c.summary = true;
     if (name == "time-unit") {
-      c.unit = ParseTimeUnitOption(value, error);
+      c.unit = report::ParseTimeUnitOption(value, error);
       return c.unit.has_value();
     }
     std::string& text = name == "from" ? c.from : c.output;
@@ -119,14 +119,14 @@ std::string_view ForecastUsage() { return kUsage; }
 std::optional<forecast::TableStep> ParseStepOption(std::string_view value, std::string& error) {
   const std::size_t slash = value.find('/');
   if (slash == std::string_view::npos) {
-    const std::optional<double> step = ParseNumberOption("step", value, NumberSign::kPositive, error);
+    const std::optional<double> step = cli::ParseNumberOption("step", value, cli::NumberSign::kPositive, error);
     if (!step) return std::nullopt;
     return forecast::TableStep{*step, 1.0};
   }
   const std::optional<double> numerator =
-      ParseNumberOption("step", value.substr(0, slash), NumberSign::kPositive, error);
+      cli::ParseNumberOption("step", value.substr(0, slash), cli::NumberSign::kPositive, error);
   const std::optional<double> denominator =
-      numerator ? ParseNumberOption("step", value.substr(slash + 1), NumberSign::kPositive, error)
+      numerator ? cli::ParseNumberOption("step", value.substr(slash + 1), cli::NumberSign::kPositive, error)
                 : std::nullopt;
   const double ratio = numerator && denominator ? *numerator / *denominator : 0.0;
   if (!(std::isfinite(ratio) && ratio > 0.0)) {
@@ -137,23 +137,23 @@ std::optional<forecast::TableStep> ParseStepOption(std::string_view value, std::
 }
 
 std::optional<robust::Model> CurveModelFromName(std::string_view name) {
-  const std::optional<robust::ModelChoice> choice = ModelChoiceFromName(name);
-  return choice ? SingleModel(*choice) : std::nullopt;
+  const std::optional<robust::ModelChoice> choice = report::ModelChoiceFromName(name);
+  return choice ? report::SingleModel(*choice) : std::nullopt;
 }
 
 ParsedForecastCommandLine ParseForecastCommandLine(int argc, const char* const* argv) {
   ParsedForecastCommandLine result;
   Parser parser{{result.error}, result.command};
-  static constexpr KnownOption kOptions[] = {
+  static constexpr cli::KnownOption kOptions[] = {
       {"help", 'h', false}, {"version", 0, false}, {"model"},   {"q0"},    {"a"},
       {"b"},                {"dmin"},              {"dmin-effective"},      {"limit"},
       {"horizon"},          {"step"},              {"time-unit"}, {"from"}, {"output", 'o'},
       {"summary", 0, false}};
-  OptionReader reader(argc, argv, kOptions);
-  result.action = ReadCommandLine(
+  cli::OptionReader reader(argc, argv, kOptions);
+  result.action = cli::ReadCommandLine(
       reader,
-      [&](const OptionReader::Word& word) {
-        if (word.kind == OptionReader::Word::Kind::kOperand) {
+      [&](const cli::OptionReader::Word& word) {
+        if (word.kind == cli::OptionReader::Word::Kind::kOperand) {
           return parser.Fail("unexpected argument '" + std::string(word.value) + "'");
         }
         return parser.Apply(word.name, word.value);
@@ -162,4 +162,4 @@ ParsedForecastCommandLine ParseForecastCommandLine(int argc, const char* const* 
   return result;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::forecast_program

@@ -11,7 +11,7 @@
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
 
-namespace declfit::batch {
+namespace declfit::forecast_program {
 
 struct ForecastCommand {
   // The curve, when it is not read from a fits file: all three given for the
@@ -20,7 +20,7 @@ struct ForecastCommand {
   double q0 = 0.0;
   double a = 0.0;
   double b = 0.0;
-  std::optional<TerminalDecline> dmin;
+  std::optional<report::TerminalDecline> dmin;
   std::optional<double> limit;    // positive
   std::optional<double> horizon;  // not negative
   // The table's step: a positive number, or a fraction N/D of two (1/12), kept
@@ -35,7 +35,7 @@ struct ForecastCommand {
 };
 
 struct ParsedForecastCommandLine {
-  using Action = CommandAction;
+  using Action = cli::CommandAction;
   Action action = Action::kError;
   ForecastCommand command;
   std::string error;  // for kError: one line, without the program's name
@@ -54,4 +54,4 @@ std::optional<forecast::TableStep> ParseStepOption(std::string_view value, std::
 // The text of --help.
 std::string_view ForecastUsage();
 
-}  // namespace declfit::batch
+}  // namespace declfit::forecast_program

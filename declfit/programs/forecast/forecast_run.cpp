@@ -9,7 +9,7 @@
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/table_reader.h"
 
-namespace declfit::batch {
+namespace declfit::forecast_program {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -19,7 +19,7 @@ void Complain(const std::string& message) {
 }
 
 // The output's error, told; the status of a run that ends on it.
-int Failed(const Output& output) {
+int Failed(const cli::Output& output) {
   Complain(output.error());
   return kForecastError;
 }
@@ -47,14 +47,14 @@ struct FitsColumns {
 };
 
 // Every ok row of the fits file: one forecast each, written as it is made.
-int ForecastFits(const ForecastCommand& c, Output& output) {
+int ForecastFits(const ForecastCommand& c, cli::Output& output) {
   std::string error;
-  const FilePtr input = OpenInput(c.from, error);
+  const FilePtr input = cli::OpenInput(c.from, error);
   if (!input) {
     Complain(error);
     return kForecastError;
   }
-  const std::string shownName = InputName(c.from);
+  const std::string shownName = cli::InputName(c.from);
   const auto malformed = [&](const std::string& why) {
     Complain(shownName + ": " + why);
     return kForecastError;
@@ -103,7 +103,7 @@ int ForecastFits(const ForecastCommand& c, Output& output) {
     if (!unit) return malformed(where() + ": the time_unit is not years, months or days");
     const std::string_view well = field(FitsColumns::kWell).text;
     const CurveToForecast curve{*model, {*coefficients[0], *coefficients[1], *coefficients[2]},
-                                UnitsOf(*unit)};
+                                report::UnitsOf(*unit)};
     rows.clear();
     if (const auto error = writer.Append(rows, well, curve)) {
       Complain(shownName + ": " + where() + ": well " + std::string(well) + ": " + forecast::ErrorMessage(*error));
@@ -117,21 +117,21 @@ int ForecastFits(const ForecastCommand& c, Output& output) {
 
 }  // namespace
 
-ForecastWriter::ForecastWriter(const ForecastCommand& command, bool withWell, OutputFormat format)
+ForecastWriter::ForecastWriter(const ForecastCommand& command, bool withWell, cli::OutputFormat format)
     : command_(command), withWell_(withWell), writer_(format, Columns(command, withWell)) {}
 
 std::optional<forecast::ForecastError> ForecastWriter::Append(std::string& out, std::string_view well,
                                                               const CurveToForecast& c) const {
-  const forecast::Result<forecast::ForecastCurve> made = MakeFittedCurve(c.arps, command_.dmin, c.units);
+  const forecast::Result<forecast::ForecastCurve> made = report::MakeFittedCurve(c.arps, command_.dmin, c.units);
   if (!made) return made.error();
   const forecast::ForecastCurve& curve = made.value();
   const forecast::ForecastEnd end{command_.limit, command_.horizon};
   const std::string_view model = robust::ModelName(c.model);
-  std::vector<Cell> cells;
-  const auto row = [&](std::initializer_list<Cell> values) {
+  std::vector<cli::Cell> cells;
+  const auto row = [&](std::initializer_list<cli::Cell> values) {
     cells.clear();
-    if (withWell_) cells.push_back(Cell::Text(well));
-    if (withWell_ && !command_.summary) cells.push_back(Cell::Text(model));
+    if (withWell_) cells.push_back(cli::Cell::Text(well));
+    if (withWell_ && !command_.summary) cells.push_back(cli::Cell::Text(model));
     cells.insert(cells.end(), values);
     writer_.AppendRow(out, cells);
   };
@@ -144,8 +144,8 @@ std::optional<forecast::ForecastError> ForecastWriter::Append(std::string& out, 
       return forecast::ForecastError::kEurOverflow;
     }
     for (const forecast::ForecastRow& r : table.value()) {
-      row({Cell::Number(r.t), Cell::Number(r.rate), Cell::Number(c.units.Volume(r.volume)),
-           Cell::Number(c.units.Volume(r.cumulative))});
+      row({cli::Cell::Number(r.t), cli::Cell::Number(r.rate), cli::Cell::Number(c.units.Volume(r.volume)),
+           cli::Cell::Number(c.units.Volume(r.cumulative))});
     }
     return std::nullopt;
   }
@@ -161,18 +161,18 @@ std::optional<forecast::ForecastError> ForecastWriter::Append(std::string& out, 
   if (command_.horizon) npHorizon = c.units.Volume(forecast::Cumulative(curve, *command_.horizon));
   const double eur = c.units.Volume(reserves.value().eur);
   if (!std::isfinite(eur) || std::isinf(npHorizon)) return forecast::ForecastError::kEurOverflow;
-  row({Cell::Text(model), Cell::Number(c.arps.q0), Cell::Number(c.arps.a), Cell::Number(c.arps.b),
-       Cell::Number(curve.dmin().value_or(kNaN)), Cell::Number(tSwitch), Cell::Number(qSwitch),
-       Cell::Number(tLimit), Cell::Number(eur), Cell::Number(npHorizon)});
+  row({cli::Cell::Text(model), cli::Cell::Number(c.arps.q0), cli::Cell::Number(c.arps.a), cli::Cell::Number(c.arps.b),
+       cli::Cell::Number(curve.dmin().value_or(kNaN)), cli::Cell::Number(tSwitch), cli::Cell::Number(qSwitch),
+       cli::Cell::Number(tLimit), cli::Cell::Number(eur), cli::Cell::Number(npHorizon)});
   return std::nullopt;
 }
 
 int RunForecast(const ForecastCommand& c) {
-  Output output(c.output);
+  cli::Output output(c.output);
   int status;
   if (!c.from.empty()) {
     // The fits file is read while the output is written: never the same file.
-    if (const std::optional<std::string> clash = OutputOverwritesInput({c.from}, {c.output})) {
+    if (const std::optional<std::string> clash = cli::OutputOverwritesInput({c.from}, {c.output})) {
       Complain(*clash);
       return kForecastError;
     }
@@ -181,7 +181,7 @@ int RunForecast(const ForecastCommand& c) {
     // The whole answer is made before anything is written: a forecast that
     // cannot be made leaves no output behind.
     const ForecastWriter writer(c, false);
-    const CurveToForecast curve{c.model, {c.q0, c.a, c.b}, c.unit ? UnitsOf(*c.unit) : kCurveUnits};
+    const CurveToForecast curve{c.model, {c.q0, c.a, c.b}, c.unit ? report::UnitsOf(*c.unit) : report::kCurveUnits};
     std::string text = writer.Header();
     if (const auto error = writer.Append(text, {}, curve)) {
       Complain(forecast::ErrorMessage(*error));
@@ -193,4 +193,4 @@ int RunForecast(const ForecastCommand& c) {
   return status;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::forecast_program

@@ -14,7 +14,7 @@
 #include "declfit/report/forecast_units.h"
 #include "declfit/robust/decline_fit.h"
 
-namespace declfit::batch {
+namespace declfit::forecast_program {
 
 // Exit statuses of declfit-forecast.
 inline constexpr int kForecastOk = 0;
@@ -26,7 +26,7 @@ inline constexpr int kForecastSomeRowsFailed = 3;  // --from: some row could not
 struct CurveToForecast {
   robust::Model model;
   forecast::ArpsDecline arps;
-  ForecastUnits units;
+  report::ForecastUnits units;
 };
 
 // The forecast rows of curves, as the command asks: the table
@@ -44,7 +44,7 @@ class ForecastWriter {
   // withWell: the columns of a fits file's rows (well first). `format`:
   // kCells for a caller that takes the values (the Python module).
   ForecastWriter(const ForecastCommand& command, bool withWell,
-                 OutputFormat format = OutputFormat::kCsv);
+                 cli::OutputFormat format = cli::OutputFormat::kCsv);
 
   std::string Header() const { return writer_.Header(); }
   const std::vector<std::string>& columns() const { return writer_.columns(); }
@@ -58,11 +58,11 @@ class ForecastWriter {
  private:
   const ForecastCommand& command_;
   bool withWell_;
-  RowWriter writer_;
+  cli::RowWriter writer_;
 };
 
 // Runs the command; messages go to standard error, prefixed
 // "declfit-forecast: ". Returns the exit status.
 int RunForecast(const ForecastCommand& command);
 
-}  // namespace declfit::batch
+}  // namespace declfit::forecast_program

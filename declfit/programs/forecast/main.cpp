@@ -9,7 +9,7 @@
 #include "declfit/programs/forecast/forecast_run.h"
 
 int main(int argc, char* argv[]) {
-  using namespace declfit::batch;
+  using namespace declfit::forecast_program;
   const ParsedForecastCommandLine parsed = ParseForecastCommandLine(argc, argv);
   switch (parsed.action) {
     case ParsedForecastCommandLine::Action::kHelp: {

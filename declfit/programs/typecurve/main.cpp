@@ -11,7 +11,7 @@
 #include "declfit/programs/typecurve/typecurve_run.h"
 
 int main(int argc, char* argv[]) {
-  using namespace declfit::batch;
+  using namespace declfit::typecurve_program;
   // The solver's library logs through glog; its messages are not the
   // program's output.
   FLAGS_minloglevel = google::GLOG_FATAL;
@@ -19,19 +19,19 @@ int main(int argc, char* argv[]) {
 
   const ParsedTypeCurveCommandLine command = ParseTypeCurveCommandLine(argc, argv);
   switch (command.action) {
-    case CommandAction::kHelp: {
+    case declfit::cli::CommandAction::kHelp: {
       const std::string_view usage = TypeCurveUsage();
       std::fwrite(usage.data(), 1, usage.size(), stdout);
       return std::fflush(stdout) == 0 ? kTypeCurveOk : kTypeCurveError;
     }
-    case CommandAction::kVersion:
+    case declfit::cli::CommandAction::kVersion:
       std::printf("declfit-typecurve %s\n", DECLFIT_VERSION);
       return std::fflush(stdout) == 0 ? kTypeCurveOk : kTypeCurveError;
-    case CommandAction::kError:
+    case declfit::cli::CommandAction::kError:
       std::fprintf(stderr, "declfit-typecurve: %s\nTry 'declfit-typecurve --help' for more information.\n",
                    command.error.c_str());
       return kTypeCurveError;
-    case CommandAction::kRun:
+    case declfit::cli::CommandAction::kRun:
       break;
   }
   return RunTypeCurve(command.options);

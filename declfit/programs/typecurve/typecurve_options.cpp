@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace declfit::batch {
+namespace declfit::typecurve_program {
 namespace {
 
 constexpr std::string_view kUsage = R"(Usage: declfit-typecurve [OPTION]... FILE...
@@ -65,7 +65,7 @@ struct Extra {
   }
 
   // declfit-batch's options that have no meaning for a type curve.
-  bool Check(const FieldOptions& w, std::string& error) {
+  bool Check(const report::FieldOptions& w, std::string& error) {
     const auto fail = [&](std::string message) {
       error = std::move(message);
       return false;
@@ -94,15 +94,15 @@ std::string_view TypeCurveUsage() { return kUsage; }
 ParsedTypeCurveCommandLine ParseTypeCurveCommandLine(int argc, const char* const* argv) {
   ParsedTypeCurveCommandLine result;
   Extra extra{result.options};
-  static constexpr KnownOption kOwn[] = {{"normalize"}, {"periods"}, {"summary"}, {"svg"}};
-  ParsedFieldCommandLine parsed = ParseFieldCommandLine(
+  static constexpr cli::KnownOption kOwn[] = {{"normalize"}, {"periods"}, {"summary"}, {"svg"}};
+  report::ParsedFieldCommandLine parsed = report::ParseFieldCommandLine(
       argc, argv,
       {kOwn, [&](std::string_view n, std::string_view v, std::string& e) { return extra.Apply(n, v, e); },
-       [&](const FieldOptions& w, std::string& e) { return extra.Check(w, e); }});
+       [&](const report::FieldOptions& w, std::string& e) { return extra.Check(w, e); }});
   result.action = parsed.action;
   result.error = std::move(parsed.error);
   result.options.wells = std::move(parsed.options);
   return result;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::typecurve_program

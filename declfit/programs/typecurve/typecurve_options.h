@@ -9,10 +9,10 @@
 
 #include "declfit/report/report_options.h"
 
-namespace declfit::batch {
+namespace declfit::typecurve_program {
 
 struct TypeCurveOptions {
-  FieldOptions wells;        // reading, preparation, fit, forecast end, threads
+  report::FieldOptions wells;        // reading, preparation, fit, forecast end, threads
   std::string normalize;     // a column of per-well divisors; empty: none
   std::size_t periods = 0;   // 0: the longest history among the wells
   std::string summary;       // the fitted type curves and the EUR distribution; empty: none
@@ -20,7 +20,7 @@ struct TypeCurveOptions {
 };
 
 struct ParsedTypeCurveCommandLine {
-  using Action = CommandAction;
+  using Action = cli::CommandAction;
   Action action = Action::kError;
   TypeCurveOptions options;
   std::string error;
@@ -30,4 +30,4 @@ ParsedTypeCurveCommandLine ParseTypeCurveCommandLine(int argc, const char* const
 
 std::string_view TypeCurveUsage();
 
-}  // namespace declfit::batch
+}  // namespace declfit::typecurve_program

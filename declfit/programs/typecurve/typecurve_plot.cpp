@@ -6,7 +6,7 @@
 
 #include "declfit/cli/row_writer.h"
 
-namespace declfit::batch {
+namespace declfit::typecurve_program {
 namespace {
 
 // The drawing area inside a 800 x 500 picture, in pixels.
@@ -15,7 +15,7 @@ constexpr double kLeft = 80, kRight = 780, kTop = 40, kBottom = 450;
 
 std::string Num(double v) {
   std::string s;
-  AppendNumber(s, std::round(v * 100.0) / 100.0);  // a hundredth of a pixel is plenty
+  cli::AppendNumber(s, std::round(v * 100.0) / 100.0);  // a hundredth of a pixel is plenty
   return s;
 }
 
@@ -80,7 +80,7 @@ std::string FanPlotSvg(std::span<const typecurve::PeriodRates> periods, std::spa
     svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(y) + "\" x2=\"" + Num(kRight) + "\" y2=\"" + Num(y) +
            "\" stroke=\"#ddd\"/>\n";
     std::string label = "1e";
-    AppendNumber(label, d);
+    cli::AppendNumber(label, d);
     svg += "<text x=\"" + Num(kLeft - 6) + "\" y=\"" + Num(y + 4) + "\" text-anchor=\"end\">" + label + "</text>\n";
   }
   const double step = std::max(1.0, std::ceil(axes.xMax / 10.0));
@@ -134,4 +134,4 @@ std::string FanPlotSvg(std::span<const typecurve::PeriodRates> periods, std::spa
   return svg;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::typecurve_program

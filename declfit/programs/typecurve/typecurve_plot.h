@@ -11,11 +11,11 @@
 
 #include "declfit/typecurve/type_curve.h"
 
-namespace declfit::batch {
+namespace declfit::typecurve_program {
 
 // `fitted` holds the fitted P50 curve's rate per period (NaN where there is
 // none), as many as `periods`. Rates that are not positive are not drawn.
 std::string FanPlotSvg(std::span<const typecurve::PeriodRates> periods, std::span<const double> fitted,
                        std::size_t wells, std::string_view timeUnit);
 
-}  // namespace declfit::batch
+}  // namespace declfit::typecurve_program

@@ -17,30 +17,28 @@
 #include "declfit/programs/typecurve/typecurve_plot.h"
 #include "declfit/report/fitted_reserves.h"
 #include "declfit/report/forecast_units.h"
+#include "declfit/report/report_inputs.h"
 #include "declfit/report/well_source.h"
 #include "declfit/report/well_values.h"
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/prepare.h"
 
-namespace declfit::batch {
+namespace declfit::typecurve_program {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Wells in flight per thread, as in declfit-batch.
-constexpr std::size_t kWellsInFlightPerThread = 16;
 
 // One well fitted and forecast, or why it is left out.
 struct FittedWell {
   std::string id;
   wells::PreparedWell p;
-  std::optional<FittedReserves> reserves;
+  std::optional<report::FittedReserves> reserves;
   double scale = 1.0;
   std::string leftOut;  // empty: behind the curve
 };
 
 FittedWell FitOne(const TypeCurveOptions& o, wells::Well& well, double scale) {
-  const FieldOptions& w = o.wells;
+  const report::FieldOptions& w = o.wells;
   FittedWell f;
   f.id = well.id;
   f.scale = scale;
@@ -55,8 +53,8 @@ FittedWell FitOne(const TypeCurveOptions& o, wells::Well& well, double scale) {
     f.leftOut = "failed: " + fit.reason;
     return f;
   }
-  const auto reserves = ReservesOfFit({fit.q0, fit.a, fit.b}, f.p, StartOfForecast(well, f.p, w.prepare.unit),
-                                      w.forecast, UnitsOf(w.prepare.unit));
+  const auto reserves = report::ReservesOfFit({fit.q0, fit.a, fit.b}, f.p, report::StartOfForecast(well, f.p, w.prepare.unit),
+                                      w.forecast, report::UnitsOf(w.prepare.unit));
   if (!reserves) {
     f.leftOut = std::string("forecast: ") + forecast::ErrorMessage(reserves.error());
     return f;
@@ -73,7 +71,7 @@ std::optional<double> ScaleOf(const std::unordered_map<std::string, std::string>
     why = "no value to normalise by";
     return std::nullopt;
   }
-  const std::optional<double> v = ParseNumberArgument(at->second);
+  const std::optional<double> v = cli::ParseNumberArgument(at->second);
   if (!v || !(*v > 0.0)) {
     why = "the value to normalise by is not a positive number: \"" + at->second + "\"";
     return std::nullopt;
@@ -102,13 +100,13 @@ TypeCurveFit FitRates(const TypeCurveOptions& o, const std::vector<typecurve::Pe
   if (out.fit.status != robust::FitStatus::kOk) return out;
   // The limit rate is a well's; the type curve's rates are per unit of the
   // normalisation column, so its limit is that of a well of the median size.
-  ForecastOptions end = o.wells.forecast;
+  report::ForecastOptions end = o.wells.forecast;
   if (end.limit) *end.limit /= medianScale;
   // A type curve is the forecast of a new well: nothing produced yet, its
   // whole volume from period 0 (the horizon counted from there too).
-  constexpr ForecastStart kNewWell{0.0, 0.0, 0.0};
+  constexpr report::ForecastStart kNewWell{0.0, 0.0, 0.0};
   const auto reserves =
-      ReservesOfFit({out.fit.q0, out.fit.a, out.fit.b}, p, kNewWell, end, UnitsOf(o.wells.prepare.unit));
+      report::ReservesOfFit({out.fit.q0, out.fit.a, out.fit.b}, p, kNewWell, end, report::UnitsOf(o.wells.prepare.unit));
   if (reserves) {
     out.eur = reserves.value().eur;
   } else {
@@ -120,8 +118,8 @@ TypeCurveFit FitRates(const TypeCurveOptions& o, const std::vector<typecurve::Pe
 // A fitted type curve's rate at t, terminal decline included; NaN without one.
 double CurveRate(const TypeCurveFit& f, double t, const TypeCurveOptions& o) {
   if (f.fit.status != robust::FitStatus::kOk) return kNaN;
-  const auto curve = MakeFittedCurve({f.fit.q0, f.fit.a, f.fit.b}, o.wells.forecast.dmin,
-                                     UnitsOf(o.wells.prepare.unit));
+  const auto curve = report::MakeFittedCurve({f.fit.q0, f.fit.a, f.fit.b}, o.wells.forecast.dmin,
+                                     report::UnitsOf(o.wells.prepare.unit));
   return curve ? forecast::Rate(curve.value(), t) : kNaN;
 }
 
@@ -137,8 +135,8 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& a
   std::vector<FittedWell> fitted;
   fitted.reserve(all.size());
   std::size_t next = 0;
-  RunOrdered<std::pair<wells::Well*, double>, FittedWell>(
-      threads, kWellsInFlightPerThread * static_cast<std::size_t>(std::max(threads, 1)),
+  cli::RunOrdered<std::pair<wells::Well*, double>, FittedWell>(
+      threads, report::kWellsInFlightPerThread * static_cast<std::size_t>(std::max(threads, 1)),
       [&]() -> std::optional<std::pair<wells::Well*, double>> {
         while (next < all.size()) {
           wells::Well& well = all[next++];
@@ -188,60 +186,60 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& a
 }
 
 std::string TypeCurveTable(const TypeCurve& curve, const TypeCurveOptions& o) {
-  const RowWriter writer(o.wells.format, {"period", "wells", "wells_forecast", "rate_p90", "rate_p50",
+  const cli::RowWriter writer(o.wells.format, {"period", "wells", "wells_forecast", "rate_p90", "rate_p50",
                                           "rate_p10", "rate_mean", "fit_p50", "fit_mean"});
   std::string out = writer.Header();
   for (std::size_t k = 0; k < curve.periods.size(); ++k) {
     const typecurve::PeriodRates& r = curve.periods[k];
     const double t = static_cast<double>(k);
-    const Cell cells[] = {Cell::Integer(static_cast<std::int64_t>(k)),
-                          Cell::Integer(static_cast<std::int64_t>(r.wells)),
-                          Cell::Integer(static_cast<std::int64_t>(r.forecast)),
-                          Cell::Number(r.p90),
-                          Cell::Number(r.p50),
-                          Cell::Number(r.p10),
-                          Cell::Number(r.mean),
-                          Cell::Number(CurveRate(curve.p50, t, o)),
-                          Cell::Number(CurveRate(curve.mean, t, o))};
+    const cli::Cell cells[] = {cli::Cell::Integer(static_cast<std::int64_t>(k)),
+                          cli::Cell::Integer(static_cast<std::int64_t>(r.wells)),
+                          cli::Cell::Integer(static_cast<std::int64_t>(r.forecast)),
+                          cli::Cell::Number(r.p90),
+                          cli::Cell::Number(r.p50),
+                          cli::Cell::Number(r.p10),
+                          cli::Cell::Number(r.mean),
+                          cli::Cell::Number(CurveRate(curve.p50, t, o)),
+                          cli::Cell::Number(CurveRate(curve.mean, t, o))};
     writer.AppendRow(out, cells);
   }
   return out;
 }
 
 std::string TypeCurveSummary(const TypeCurve& curve, const TypeCurveOptions& o) {
-  const RowWriter writer(o.wells.format, {"item", "model", "status", "reason", "q0", "a", "b", "eur",
+  const cli::RowWriter writer(o.wells.format, {"item", "model", "status", "reason", "q0", "a", "b", "eur",
                                           "eur_p90", "eur_p50", "eur_p10", "wells"});
   std::string out = writer.Header();
   const auto fitRow = [&](std::string_view item, const TypeCurveFit& f) {
     const bool ok = f.fit.status == robust::FitStatus::kOk;
-    const Cell cells[] = {Cell::Text(item),
-                          ok ? Cell::Text(robust::ModelName(f.fit.model)) : Cell::Empty(),
-                          Cell::Text(ok ? "ok" : "failed"),
-                          Cell::Text(f.fit.reason),
-                          Cell::Number(ok ? f.fit.q0 : kNaN),
-                          Cell::Number(ok ? f.fit.a : kNaN),
-                          Cell::Number(ok ? f.fit.b : kNaN),
-                          Cell::Number(f.eur),
-                          Cell::Empty(),
-                          Cell::Empty(),
-                          Cell::Empty(),
-                          Cell::Integer(static_cast<std::int64_t>(curve.wells))};
+    const cli::Cell cells[] = {cli::Cell::Text(item),
+                          ok ? cli::Cell::Text(robust::ModelName(f.fit.model)) : cli::Cell::Empty(),
+                          cli::Cell::Text(ok ? "ok" : "failed"),
+                          cli::Cell::Text(f.fit.reason),
+                          cli::Cell::Number(ok ? f.fit.q0 : kNaN),
+                          cli::Cell::Number(ok ? f.fit.a : kNaN),
+                          cli::Cell::Number(ok ? f.fit.b : kNaN),
+                          cli::Cell::Number(f.eur),
+                          cli::Cell::Empty(),
+                          cli::Cell::Empty(),
+                          cli::Cell::Empty(),
+                          cli::Cell::Integer(static_cast<std::int64_t>(curve.wells))};
     writer.AppendRow(out, cells);
   };
   fitRow("p50_curve", curve.p50);
   fitRow("mean_curve", curve.mean);
-  const Cell cells[] = {Cell::Text("wells"),
-                        Cell::Empty(),
-                        Cell::Text(curve.wells > 0 ? "ok" : "failed"),
-                        Cell::Empty(),
-                        Cell::Empty(),
-                        Cell::Empty(),
-                        Cell::Empty(),
-                        Cell::Empty(),
-                        Cell::Number(curve.wellEur.p90),
-                        Cell::Number(curve.wellEur.p50),
-                        Cell::Number(curve.wellEur.p10),
-                        Cell::Integer(static_cast<std::int64_t>(curve.wells))};
+  const cli::Cell cells[] = {cli::Cell::Text("wells"),
+                        cli::Cell::Empty(),
+                        cli::Cell::Text(curve.wells > 0 ? "ok" : "failed"),
+                        cli::Cell::Empty(),
+                        cli::Cell::Empty(),
+                        cli::Cell::Empty(),
+                        cli::Cell::Empty(),
+                        cli::Cell::Empty(),
+                        cli::Cell::Number(curve.wellEur.p90),
+                        cli::Cell::Number(curve.wellEur.p50),
+                        cli::Cell::Number(curve.wellEur.p10),
+                        cli::Cell::Integer(static_cast<std::int64_t>(curve.wells))};
   writer.AppendRow(out, cells);
   return out;
 }
@@ -254,7 +252,7 @@ int RunTypeCurve(const TypeCurveOptions& o) {
     if (!name->empty()) outputNames.push_back(*name);
   }
   for (const std::optional<std::string>& clash :
-       {OutputOverwritesInput(o.wells.inputs, outputNames), OutputsAreOneFile(outputNames)}) {
+       {cli::OutputOverwritesInput(o.wells.inputs, outputNames), cli::OutputsAreOneFile(outputNames)}) {
     if (clash) {
       Complain(*clash);
       return kTypeCurveError;
@@ -264,15 +262,15 @@ int RunTypeCurve(const TypeCurveOptions& o) {
   std::vector<wells::Well> all;
   std::unordered_map<std::string, std::string> scales;
   wells::BadRows skipped;
-  if (!ReadAllWells(o.wells, all, skipped, error) ||
-      (!o.normalize.empty() && !ReadWellValues(o.wells, o.normalize, scales, error))) {
+  if (!report::ReadAllWells(o.wells, all, skipped, error) ||
+      (!o.normalize.empty() && !report::ReadWellValues(o.wells, o.normalize, scales, error))) {
     Complain(error);
     return kTypeCurveError;
   }
-  for (const std::string& line : SkippedRowsLines(skipped)) Complain(line);
+  for (const std::string& line : report::SkippedRowsLines(skipped)) Complain(line);
   const std::size_t read = all.size();
   std::string threadNote;
-  const int threads = RunThreads(o.wells.threads, threadNote);
+  const int threads = cli::RunThreads(o.wells.threads, threadNote);
   if (!threadNote.empty()) Complain(threadNote);
   const TypeCurve curve = BuildTypeCurve(o, std::move(all), scales, threads);
   for (const std::string& line : curve.leftOut) Complain("left out " + line);
@@ -285,12 +283,12 @@ int RunTypeCurve(const TypeCurveOptions& o) {
   }
 
   // Every output opened before a byte is written to any.
-  Output table(o.wells.output);
-  std::optional<Output> summary, svg;
+  cli::Output table(o.wells.output);
+  std::optional<cli::Output> summary, svg;
   if (!o.summary.empty()) summary.emplace(o.summary);
   if (!o.svg.empty()) svg.emplace(o.svg);
-  Output* const outputs[] = {&table, summary ? &*summary : nullptr, svg ? &*svg : nullptr};
-  for (Output* out : outputs) {
+  cli::Output* const outputs[] = {&table, summary ? &*summary : nullptr, svg ? &*svg : nullptr};
+  for (cli::Output* out : outputs) {
     if (out != nullptr && !out->Open()) {
       Complain(out->error());
       return kTypeCurveError;
@@ -306,7 +304,7 @@ int RunTypeCurve(const TypeCurveOptions& o) {
     svg->Write(FanPlotSvg(curve.periods, fitted, curve.wells, wells::TimeUnitName(o.wells.prepare.unit)));
   }
   int status = curve.leftOut.empty() ? kTypeCurveOk : kTypeCurveLeftOut;
-  for (Output* out : outputs) {
+  for (cli::Output* out : outputs) {
     if (out != nullptr && !out->Close()) {
       Complain(out->error());
       status = kTypeCurveError;
@@ -315,4 +313,4 @@ int RunTypeCurve(const TypeCurveOptions& o) {
   return status;
 }
 
-}  // namespace declfit::batch
+}  // namespace declfit::typecurve_program

@@ -15,7 +15,7 @@
 #include "declfit/typecurve/type_curve.h"
 #include "declfit/wells/well.h"
 
-namespace declfit::batch {
+namespace declfit::typecurve_program {
 
 // Exit statuses of declfit-typecurve.
 inline constexpr int kTypeCurveOk = 0;
@@ -58,4 +58,4 @@ std::string TypeCurveSummary(const TypeCurve& curve, const TypeCurveOptions& opt
 // "declfit-typecurve: ". Returns the exit status.
 int RunTypeCurve(const TypeCurveOptions& options);
 
-}  // namespace declfit::batch
+}  // namespace declfit::typecurve_program

@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: field_consumer TABLE\n");
     return 1;
   }
-  declfit::batch::ReportSettings options;
+  declfit::report::ReportSettings options;
   options.tables = true;
   options.layout.well = "well";
   options.layout.date = "date";
@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "field_consumer: %s\n", read ? "no well" : error.c_str());
     return 1;
   }
-  const declfit::batch::WellReporter reporter(options);
+  const declfit::report::WellReporter reporter(options);
   std::fputs(reporter.Report(wells.front()).rows.c_str(), stdout);
   return 0;
 }

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace declfit::batch {
+namespace declfit::typecurve_program {
 namespace {
 
 // A uniform double in (0, 1) and a standard normal draw, written out so the
@@ -150,4 +150,4 @@ TEST(BuildTypeCurve, OfWellsFromOneDistributionRecoversItsMedianCurve) {
 }
 
 }  // namespace
-}  // namespace declfit::batch
+}  // namespace declfit::typecurve_program

@@ -35,11 +35,18 @@ double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit) {
 
 double LastProductionTime(const wells::Well& well) { return well.time[LastProductionIndex(well)]; }
 
+double ProductionEndTime(const wells::Well& well) {
+  return std::isnan(well.productionEnd) ? LastProductionTime(well) : well.productionEnd;
+}
+
 ForecastStart StartOfForecast(const wells::Well& well, const wells::PreparedWell& p,
                               wells::TimeUnit unit) {
-  // The last production date in the fit's time: days from the first fitted
-  // point over the days of the unit with dates, else already in the unit.
-  const double startTime = LastProductionTime(well);
+  // Where production ends, in the fit's time: days from the fit's time 0
+  // over the days of the unit with dates, else already in the unit. The
+  // volumes to date hold every period whole, so the forecast starts after
+  // the last of them: a month's volume is not counted again from its first
+  // day.
+  const double startTime = ProductionEndTime(well);
   const double daysPerTime = well.hasDates ? UnitsOf(unit).daysPerUnit : 1.0;
   return {startTime, (startTime - p.firstTime) / daysPerTime, CumulativeToDate(well, unit)};
 }

@@ -4,11 +4,15 @@
 // well's row, its resampled refits and the type curve's wells all book the
 // same numbers for the same coefficients.
 //
-// A well is booked as its production to its last production date (the
-// cumulative to date, as produced) plus the forecast from that date to its
-// end (the remaining volume): eur = cumToDate + remaining. The horizon is
-// counted from the last production date; the terminal decline is a floor on
-// the curve's decline (forecast/arps.h).
+// A well is booked as its production to date (the cumulative to date, as
+// produced) plus the forecast from where that production ends to the
+// forecast's end (the remaining volume): eur = cumToDate + remaining.
+// Production ends at the end of the last period with a produced volume when
+// the periods are known (the first day of the month after the last month of
+// monthly volumes, the day after the last day of daily ones), so that no
+// period is counted twice; rates without periods end at the last
+// production date. The horizon is counted from there; the terminal decline
+// is a floor on the curve's decline (forecast/arps.h).
 #pragma once
 
 #include <string>
@@ -39,9 +43,15 @@ double CumulativeToDate(const wells::Well& well, wells::TimeUnit unit);
 // has one. The well must have a point.
 double LastProductionTime(const wells::Well& well);
 
+// Where production ends, as the well's time: Well::productionEnd when the
+// periods are known, else LastProductionTime.
+double ProductionEndTime(const wells::Well& well);
+
 // Where the forecast of a well takes over from its production.
 struct ForecastStart {
-  double startTime;  // the last production date as the well's time (a day number with dates)
+  // Where production ends (Well::productionEnd, else the last production
+  // date), as the well's time (a day number with dates).
+  double startTime;
   double tStart;     // the same in the fit's time, from the first fitted point; >= 0
   double cumToDate;  // the volume produced to it, in the rate's unit times days
 };

@@ -24,7 +24,7 @@ std::vector<std::string> ForecastFileColumns(bool phases = false);
 // One well's forecast, in the fit's time unit (t from the first fitted
 // point); volumes in the printed unit (ForecastUnits::Volume).
 struct ForecastSpan {
-  double startTime;  // the last production date as the well's time (a day number with dates)
+  double startTime;  // where production ends (ForecastStart) as the well's time (a day number with dates)
   double tStart;     // the same in the fit's time: (startTime - firstTime) / days per unit
   double tEnd;       // the end of the forecast, not before tStart
   double cumToDate;  // the volume produced to tStart

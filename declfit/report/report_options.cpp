@@ -16,6 +16,7 @@ struct Parser : cli::OptionParser {
   bool ratioSettings = false;  // --ratio-model or --ratio-max-growth given
   double segmentFactor = wells::kDefaultSegmentFactor;
   bool segmentFactorGiven = false;
+  bool minOnTimeGiven = false;
 
   bool Count(std::string_view name, std::string_view value, int& out) {
     const std::optional<long long> v = cli::ParseInteger(value);
@@ -187,6 +188,14 @@ struct Parser : cli::OptionParser {
       o.prepare.segmentFactor = segmentFactor;
       return true;
     }
+    if (name == "min-on-time") {
+      if (!Number(name, value, t.minOnTime, cli::NumberSign::kNonNegative)) return false;
+      if (!(t.minOnTime <= 1.0)) {
+        return Fail("--min-on-time needs a fraction of the period from 0 to 1, not '" + std::string(value) + "'");
+      }
+      minOnTimeGiven = true;
+      return true;
+    }
     if (name == "segment-factor") {
       if (!Number(name, value, segmentFactor, cli::NumberSign::kPositive)) return false;
       if (!(segmentFactor > 1.0)) {
@@ -277,7 +286,7 @@ struct Parser : cli::OptionParser {
       if (!t.date.empty() || !t.time.empty() || !t.rate.empty() || !t.volume.empty() ||
           !t.onDays.empty() || !t.onHours.empty() || t.dateFormat || o.grouped ||
           t.decimalComma || t.duplicates != defaults.duplicates || t.skipBadRows ||
-          !t.phases.empty() || t.phaseRates || !o.overrides.empty() || !o.ratios.empty()) {
+          !t.phases.empty() || t.phaseRates || !o.overrides.empty() || !o.ratios.empty() || minOnTimeGiven) {
         return Fail("the table options need --well COL (without it, each file is a two-column well)");
       }
       return true;
@@ -297,6 +306,9 @@ struct Parser : cli::OptionParser {
     if (!t.onDays.empty() && !t.onHours.empty()) return Fail("give --on-days or --on-hours, not both");
     if ((!t.onDays.empty() || !t.onHours.empty()) && !volumes) {
       return Fail("--on-days and --on-hours go with --volume");
+    }
+    if (minOnTimeGiven && t.onDays.empty() && t.onHours.empty()) {
+      return Fail("--min-on-time goes with --on-days or --on-hours");
     }
     if (t.dateFormat && t.date.empty()) return Fail("--date-format goes with --date");
     if (volumes && !t.time.empty() && t.onDays.empty() && t.onHours.empty()) {
@@ -373,7 +385,8 @@ ParsedFieldCommandLine ParseFieldCommandLine(int argc, const char* const* argv, 
       {"uncertainty"},           {"seed"},                     {"group"},
       {"group-file"},            {"phase"},                    {"phase-amount"},
       {"overrides"},             {"ratio"},                    {"ratio-model"},
-      {"ratio-max-growth"},      {"segment"},                  {"segment-factor"}};
+      {"ratio-max-growth"},      {"segment"},                  {"segment-factor"},
+      {"min-on-time"}};
   std::vector<cli::KnownOption> known(std::begin(kOptions), std::end(kOptions));
   known.insert(known.end(), extra.options.begin(), extra.options.end());
   const auto isExtra = [&](std::string_view name) {

@@ -39,6 +39,9 @@ constexpr std::string_view kForecastColumns[] = {
 // Columns added later, after all the others so that the earlier ones keep
 // their places: rows of one date added into one.
 constexpr std::string_view kLaterColumns[] = {"n_duplicates"};
+// With an on-time column only (--on-days or --on-hours): the rows not fitted
+// for producing less than --min-on-time of their period.
+constexpr std::string_view kOnTimeColumns[] = {"n_short_on_time"};
 // With phases only, so that a run without them keeps its bytes: the row's
 // phase.
 constexpr std::string_view kPhaseColumns[] = {"phase"};
@@ -129,6 +132,9 @@ std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns, 
     for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
   }
   for (const std::string_view c : kLaterColumns) columns.emplace_back(c);
+  if (later.onTime) {
+    for (const std::string_view c : kOnTimeColumns) columns.emplace_back(c);
+  }
   if (later.phases) {
     for (const std::string_view c : kPhaseColumns) columns.emplace_back(c);
   }
@@ -151,11 +157,12 @@ WellReporter::WellReporter(const ReportSettings& options, const wells::OverrideT
     : options_(options),
       forecastColumns_(options.forecast.limit || options.forecast.horizon || options.forecast.dmin ||
                        (overrides != nullptr && overrides->HasForecastOverrides())),
+      onTime_(!options.layout.onDays.empty() || !options.layout.onHours.empty()),
       phases_(!options.layout.phases.empty()),
       overrides_(overrides),
       ratioPrimary_(RatioPrimaries(options)),
       rows_(options.format, ResultColumns(forecastColumns_, options.uncertainty.refits > 0,
-                                          {phases_, overrides != nullptr, !ratioPrimary_.empty(),
+                                          {onTime_, phases_, overrides != nullptr, !ratioPrimary_.empty(),
                                            options.prepare.segmentFactor.has_value()})),
       forecast_(cli::OutputFormat::kCsv, ForecastFileColumns(phases_)) {}
 
@@ -322,6 +329,7 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
       }
     }
     cells.push_back(C::Integer(well.counts.duplicates));
+    if (onTime_) cells.push_back(C::Integer(well.counts.shortOnTime));
     if (phases_) cells.push_back(C::Text(well.phase));
     if (overrides_ != nullptr) cells.push_back(C::Text(settings.applied));
     if (!ratioPrimary_.empty()) cells.insert(cells.end(), kRatioColumnCount, C::Empty());
@@ -426,7 +434,7 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
       }
       if (t.empty()) firstTime = time;
       lastTime = time;
-      t.push_back((time - p.firstTime) / scale);
+      t.push_back((wells::RateTime(primary, i) - p.firstTime) / scale);
       ratio.push_back(phase.rate[k] / primary.rate[i]);
     }
   }
@@ -457,7 +465,7 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
     ForecastValues fv;
     if (forecastColumns_ && ok) {
       const ForecastOptions& fo = settings.forecast;
-      const double startTime = LastProductionTime(primary);
+      const double startTime = ProductionEndTime(primary);
       const double tStart = (startTime - p.firstTime) / scale;
       auto made = MakeFittedCurve({primaryFit->q0, primaryFit->a, primaryFit->b}, fo.dmin, units);
       auto remaining = made ? forecast::RemainingReserves(made.value(), tStart, {fo.limit, fo.horizon})
@@ -533,6 +541,7 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
       }
     }
     cells.push_back(C::Integer(phase.counts.duplicates));
+    if (onTime_) cells.push_back(C::Integer(phase.counts.shortOnTime));
     cells.push_back(C::Text(phase.phase));
     if (overrides_ != nullptr) cells.push_back(C::Text(settings.applied));
     cells.push_back(C::Text(primaryName));

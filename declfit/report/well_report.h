@@ -96,6 +96,7 @@ class WellReporter {
 
   const ReportSettings& options_;
   bool forecastColumns_;
+  bool onTime_;  // an on-time column: the count of rows short of it
   bool phases_;  // a phase column, in the results and the forecast file
   const wells::OverrideTable* overrides_;  // null: none; an overrides column
   // Per phase of layout.phases: the index of its primary when it is forecast
@@ -106,10 +107,11 @@ class WellReporter {
 };
 
 // The columns that options other than the forecast's add, each only when
-// its option is given, so that the others keep their places: phase
-// (--phase), overrides (--overrides), the ratio's (--ratio), segment_start
-// (--segment last).
+// its option is given, so that the others keep their places:
+// n_short_on_time (--on-days or --on-hours), phase (--phase), overrides
+// (--overrides), the ratio's (--ratio), segment_start (--segment last).
 struct LaterColumns {
+  bool onTime = false;
   bool phases = false;
   bool overrides = false;
   bool ratios = false;

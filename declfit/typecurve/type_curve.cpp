@@ -7,20 +7,20 @@
 
 namespace declfit::typecurve {
 
-std::size_t ObservedPeriods(std::span<const double> t) {
+std::size_t ObservedPeriods(std::span<const double> t, double offset) {
   if (t.empty()) return 0;
-  return static_cast<std::size_t>(std::llround(t.back())) + 1;
+  return static_cast<std::size_t>(std::llround(t.back() - offset)) + 1;
 }
 
 AlignedWell AlignWell(std::span<const double> t, std::span<const double> q,
                       const forecast::ForecastCurve& curve, double tEnd, std::size_t periods,
-                      double scale) {
+                      double scale, double offset) {
   AlignedWell w;
   w.rate.assign(periods, 0.0);
   w.fromForecast.assign(periods, false);
   std::vector<std::size_t> points(periods, 0);
   for (std::size_t i = 0; i < t.size(); ++i) {
-    const long long k = std::llround(t[i]);
+    const long long k = std::llround(t[i] - offset);
     if (k < 0 || static_cast<std::size_t>(k) >= periods) continue;
     w.rate[static_cast<std::size_t>(k)] += q[i];
     ++points[static_cast<std::size_t>(k)];
@@ -31,7 +31,7 @@ AlignedWell AlignWell(std::span<const double> t, std::span<const double> q,
       continue;
     }
     // Not measured: the curve, until its forecast ends; abandoned after.
-    const double tk = static_cast<double>(k);
+    const double tk = static_cast<double>(k) + offset;
     w.rate[k] = tk < tEnd ? forecast::Rate(curve, tk) / scale : 0.0;
     w.fromForecast[k] = true;
   }

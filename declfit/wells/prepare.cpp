@@ -41,6 +41,15 @@ std::optional<TimeUnit> TimeUnitFromName(std::string_view name) {
 
 double DaysPerUnit(TimeUnit unit) { return Entry(unit).days; }
 
+double RateTime(const Well& well, std::size_t i) {
+  if (well.periodStart.empty()) return well.time[i];
+  return 0.5 * (well.periodStart[i] + well.periodEnd[i]);
+}
+
+double PeriodStartTime(const Well& well, std::size_t i) {
+  return well.periodStart.empty() ? well.time[i] : well.periodStart[i];
+}
+
 namespace {
 
 struct StartEntry {
@@ -144,13 +153,14 @@ PreparedWell PrepareWell(const Well& well, const PrepareOptions& options) {
     p.skipped = "no point to fit";
     return p;
   }
-  p.firstTime = well.time[kept[first]];
+  p.firstTime = PeriodStartTime(well, kept[first]);
+  p.midPeriod = !well.periodStart.empty();
   p.lastTime = well.time[kept.back()];
   const double scale = well.hasDates ? DaysPerUnit(options.unit) : 1.0;
   p.t.reserve(n);
   p.q.reserve(n);
   for (std::size_t k = first; k < kept.size(); ++k) {
-    p.t.push_back((well.time[kept[k]] - p.firstTime) / scale);
+    p.t.push_back((RateTime(well, kept[k]) - p.firstTime) / scale);
     p.q.push_back(well.rate[kept[k]]);
     if (!well.volume.empty()) p.volume.push_back(well.volume[kept[k]]);
   }

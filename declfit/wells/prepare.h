@@ -51,14 +51,31 @@ struct PrepareOptions {
   std::optional<double> segmentFactor;
 };
 
+// Where the rate of point i of `well` belongs in time: the middle of its
+// period when the well's periods are known (a period's mean rate is its
+// rate at the middle to second order, and at the period's first day it
+// would put the curve half a period late), else its time as read.
+double RateTime(const Well& well, std::size_t i);
+
+// Where the period of point i begins: its period's start when the well's
+// periods are known, else its time as read.
+double PeriodStartTime(const Well& well, std::size_t i);
+
 struct PreparedWell {
-  // The fitted points: t from the first of them, in the unit; q per day.
+  // The fitted points: t from firstTime, in the unit, each at its RateTime;
+  // q per day.
   std::vector<double> t;
   std::vector<double> q;
   std::vector<double> volume;  // the points' volumes, when the well has them
-  // The first and last fitted times as read (day numbers with dates).
+  // Time 0 of the fit, as read (a day number with dates): where the first
+  // fitted point's period begins (PeriodStartTime), so that q0 is the rate
+  // at the start of production of the first fitted period.
   double firstTime = 0.0;
+  // The last fitted point's time as read.
   double lastTime = 0.0;
+  // The rates are the mean rates of the points' periods, each at its
+  // period's middle (RateTime): the well's periods are known.
+  bool midPeriod = false;
   std::int64_t nonpositive = 0;  // points dropped for a rate <= 0
   std::int64_t beforePeak = 0;   // points before the peak, not fitted
   std::int64_t outsideWindow = 0;  // points before fromTime, after toTime or excluded

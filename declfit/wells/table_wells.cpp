@@ -283,6 +283,13 @@ std::optional<int> PeriodStart(double time, bool hasDay, int months) {
   return std::nullopt;
 }
 
+// The day number of the first day of `month` (months since January of year
+// 0, as PeriodStart).
+double MonthStartDay(int month) {
+  const int year = month >= 0 ? month / 12 : -((-month + 11) / 12);
+  return static_cast<double>(DaysSinceEpoch({year, month - year * 12 + 1, 1}));
+}
+
 // The days of `months` calendar months from `first` (as PeriodStart).
 int PeriodDays(int first, int months) {
   int days = 0;
@@ -355,12 +362,17 @@ bool FinishOne(WellRows&& rows, const TableLayout& layout, std::string_view phas
   }
   r.resize(kept);
 
-  // Step 2: the period of volumes without on-time, from the lower median of
-  // the spacing (a day missing here and there, or a month, changes nothing).
+  // Step 2: the period of the volumes, from the lower median of the spacing
+  // of their dates (a day missing here and there, or a month, changes
+  // nothing). A volume without on-time needs it for its rate: no such period
+  // is an error. With an on-time it only places the production in time
+  // (where it ends, the middle of each period, the share of it on stream):
+  // a well at dates of no such spacing has no periods.
   const bool hasOnTime = !layout.onDays.empty() || !layout.onHours.empty();
-  const bool perPeriod = !layout.volume.empty() && !hasOnTime;
+  const bool volumes = !layout.volume.empty();
+  const bool perPeriod = volumes && !hasOnTime;
   const Period* period = nullptr;
-  if (perPeriod) {
+  if (volumes && well.hasDates) {
     std::vector<double> gaps;
     for (std::size_t i = 1; i < r.size(); ++i) gaps.push_back(r[i].time - r[i - 1].time);
     if (gaps.empty()) {
@@ -373,7 +385,7 @@ bool FinishOne(WellRows&& rows, const TableLayout& layout, std::string_view phas
       for (const Period& p : kPeriods) {
         if (median >= p.shortest && median <= p.longest) period = &p;
       }
-      if (period == nullptr) {
+      if (period == nullptr && perPeriod) {
         return fail("its dates lie a median of " + ShortNumber(median) +
                     " days apart: no period of a day, month, quarter, half-year or year; give its "
                     "days on production with --on-days or --on-hours");
@@ -381,24 +393,69 @@ bool FinishOne(WellRows&& rows, const TableLayout& layout, std::string_view phas
     }
   }
 
-  // Step 3: the points. The periods of a well's volumes must not overlap: a
-  // monthly well with months left out here and there can have the median
-  // spacing of a quarter, and its volumes are still those of months.
-  const auto overlap = [&](double earlier, double later) {
-    return fail("its volumes are of a " + std::string(period->name) +
-                " (the median spacing of its dates), but those of " + timeText(earlier) +
-                " and " + timeText(later) +
-                " would overlap; give its days on production with --on-days or --on-hours");
-  };
-  int nextMonth = std::numeric_limits<int>::min();  // the first month after the last period
+  // Step 3: each row's period, [start, end) in day numbers. The periods of a
+  // well's volumes must not overlap: a monthly well with months left out
+  // here and there can have the median spacing of a quarter, and its volumes
+  // are still those of months. Without on-time a period that cannot be told
+  // is an error; with one, the well has no periods.
+  std::vector<std::pair<double, double>> periods;
+  if (period != nullptr) {
+    periods.reserve(r.size());
+    const auto noPeriods = [&] {
+      periods.clear();
+      period = nullptr;
+      return true;
+    };
+    const auto overlap = [&](double earlier, double later) {
+      if (!perPeriod) return noPeriods();
+      return fail("its volumes are of a " + std::string(period->name) +
+                  " (the median spacing of its dates), but those of " + timeText(earlier) +
+                  " and " + timeText(later) +
+                  " would overlap; give its days on production with --on-days or --on-hours");
+    };
+    for (std::size_t i = 0; i < r.size() && period != nullptr; ++i) {
+      const WellRows::Row& row = r[i];
+      if (period->months > 0) {
+        const std::optional<int> first = PeriodStart(row.time, row.hasDay, period->months);
+        if (!first) {
+          if (!perPeriod) return noPeriods();
+          return fail("its volumes are of a " + std::string(period->name) + ", but " +
+                      timeText(row.time) +
+                      " is neither the first nor the last day of a month, so the days of its "
+                      "period are not known; give its days on production with --on-days or "
+                      "--on-hours");
+        }
+        const double start = MonthStartDay(*first);
+        if (i > 0 && start < periods.back().second) {
+          if (!overlap(r[i - 1].time, row.time)) return false;
+          continue;
+        }
+        periods.emplace_back(start, start + PeriodDays(*first, period->months));
+      } else {
+        if (i > 0 && row.time - r[i - 1].time < period->shortest) {
+          if (!overlap(r[i - 1].time, row.time)) return false;
+          continue;
+        }
+        const double day = std::floor(row.time);
+        periods.emplace_back(day, day + 1.0);
+      }
+    }
+  }
+
+  // Step 4: the points.
   well.time.reserve(r.size());
   well.rate.reserve(r.size());
-  for (const WellRows::Row& row : r) {
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const WellRows::Row& row = r[i];
+    const bool produced = volumes && row.amount > 0.0;
+    if (produced && period != nullptr && !(well.productionEnd >= periods[i].second)) {
+      well.productionEnd = periods[i].second;
+    }
     // A volume that is not a point was produced all the same: it goes into
     // the cumulative, not into the fit. A missing volume (NaN) is not known.
-    const auto notAPoint = [&] {
-      ++well.counts.missing;
-      if (!layout.volume.empty() && !std::isnan(row.amount)) well.volumeNotInPoints += row.amount;
+    const auto notAPoint = [&](std::int64_t& count) {
+      ++count;
+      if (volumes && !std::isnan(row.amount)) well.volumeNotInPoints += row.amount;
     };
     double rate;
     if (hasOnTime) {
@@ -408,39 +465,33 @@ bool FinishOne(WellRows&& rows, const TableLayout& layout, std::string_view phas
         if (std::isnan(row.amount) || row.amount == 0.0) {
           ++well.counts.shutIn;
         } else {
-          notAPoint();
+          notAPoint(well.counts.missing);
         }
+        continue;
+      }
+      const double daysOn = !layout.onDays.empty() ? row.onTime : row.onTime / 24.0;
+      if (period != nullptr && daysOn < layout.minOnTime * (periods[i].second - periods[i].first)) {
+        notAPoint(well.counts.shortOnTime);
         continue;
       }
       rate = !layout.onDays.empty() ? row.amount / row.onTime : row.amount * 24.0 / row.onTime;
     } else if (perPeriod && period->months > 0) {
-      const std::optional<int> first = PeriodStart(row.time, row.hasDay, period->months);
-      if (!first) {
-        return fail("its volumes are of a " + std::string(period->name) + ", but " +
-                    timeText(row.time) +
-                    " is neither the first nor the last day of a month, so the days of its "
-                    "period are not known; give its days on production with --on-days or "
-                    "--on-hours");
-      }
-      const std::size_t i = static_cast<std::size_t>(&row - r.data());
-      if (*first < nextMonth) return overlap(r[i - 1].time, row.time);
-      nextMonth = *first + period->months;
-      rate = row.amount / PeriodDays(*first, period->months);
+      rate = row.amount / (periods[i].second - periods[i].first);
     } else {
-      const std::size_t i = static_cast<std::size_t>(&row - r.data());
-      if (perPeriod && i > 0 && row.time - r[i - 1].time < period->shortest) {
-        return overlap(r[i - 1].time, row.time);
-      }
       rate = row.amount;
     }
     // A finite volume can still give an infinite rate (1e308 * 24 hours).
     if (!std::isfinite(rate)) {
-      notAPoint();
+      notAPoint(well.counts.missing);
       continue;
     }
     well.time.push_back(row.time);
     well.rate.push_back(rate);
-    if (!layout.volume.empty()) well.volume.push_back(row.amount);
+    if (volumes) well.volume.push_back(row.amount);
+    if (period != nullptr) {
+      well.periodStart.push_back(periods[i].first);
+      well.periodEnd.push_back(periods[i].second);
+    }
   }
   return true;
 }

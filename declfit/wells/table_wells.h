@@ -23,6 +23,11 @@ enum class Duplicates { kSum, kError };
 // Which columns hold what, by header name. Exactly one of date and time, and
 // one of rate and volume, are given; at most one on-time column, and only
 // with a volume.
+// The default of TableLayout::minOnTime: a day on stream for less than six
+// hours is a start-up or a trip, and its volume over those hours gives a
+// rate the well does not hold.
+inline constexpr double kDefaultMinOnTime = 0.25;
+
 struct TableLayout {
   char delimiter = ',';
   std::string well;
@@ -46,6 +51,10 @@ struct TableLayout {
   };
   std::vector<PhaseColumn> phases;
   bool phaseRates = false;
+  // The least on-time of a row whose rate is fitted, as a fraction of its
+  // period (a volume with --on-days or --on-hours at dates of a known
+  // period); 0: every row.
+  double minOnTime = kDefaultMinOnTime;
 };
 
 // The rows of the tables that could not be read and were skipped: how many,

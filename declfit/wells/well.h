@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct ReadCounts {
   // Rows added into an earlier row of the same time (two zones or
   // completions reported apart); each counts in rows too.
   std::int64_t duplicates = 0;
+  // Rows that produced for less than the least fraction of their period
+  // (TableLayout::minOnTime): start-ups and shut-downs whose rate is not
+  // the well's. Their volume is produced all the same
+  // (Well::volumeNotInPoints).
+  std::int64_t shortOnTime = 0;
 };
 
 struct Well {
@@ -38,6 +44,17 @@ struct Well {
   // The volume of each point's period, when the input gives volumes; empty
   // otherwise.
   std::vector<double> volume;
+  // The period of each point's volume, [periodStart[i], periodEnd[i]) in
+  // day numbers, when the volumes are of periods the dates tell: a day, or
+  // one, three, six or twelve calendar months. Empty otherwise: rates, plain
+  // times, and volumes with an on-time at dates of no such spacing.
+  std::vector<double> periodStart;
+  std::vector<double> periodEnd;
+  // Where production ends: the end of the last period with a produced
+  // volume (a point's or one in volumeNotInPoints), a day number, when the
+  // periods are known; NaN otherwise (the last production date is then a
+  // point's date, LastProductionTime in report/fitted_reserves.h).
+  double productionEnd = std::numeric_limits<double>::quiet_NaN();
   // The volume of the rows that have one but are not points: a volume with
   // no on-time, or one whose rate is beyond the range of a double (or rows
   // of one date whose volumes add up beyond it: then infinite). Summed in

@@ -69,7 +69,7 @@ TEST(AlignWell, MeasuresThenCarriesOnByTheCurveThenAbandons) {
   // Points at 0, 0.9 and 1.2 (period 1 twice), none in period 2, one at 3.
   const std::vector<double> t{0.0, 0.9, 1.2, 3.0};
   const std::vector<double> q{90.0, 80.0, 70.0, 60.0};
-  const AlignedWell w = AlignWell(t, q, curve, 5.5, 8, 2.0);
+  const AlignedWell w = AlignWell(t, q, curve, 5.5, 8, 2.0, 0.0);
   ASSERT_EQ(w.rate.size(), 8u);
   struct Row {
     double rate;
@@ -90,8 +90,8 @@ TEST(AlignWell, MeasuresThenCarriesOnByTheCurveThenAbandons) {
     EXPECT_EQ(Bits(w.rate[k]), Bits(expected[k].rate)) << w.rate[k];
     EXPECT_EQ(w.fromForecast[k], expected[k].forecast);
   }
-  EXPECT_EQ(ObservedPeriods(t), 4u);
-  EXPECT_EQ(ObservedPeriods(std::vector<double>{}), 0u);
+  EXPECT_EQ(ObservedPeriods(t, 0.0), 4u);
+  EXPECT_EQ(ObservedPeriods(std::vector<double>{}, 0.0), 0u);
 }
 
 // A type curve of identical wells is the well: its percentiles are the
@@ -104,7 +104,7 @@ TEST(TypeCurve, OfIdenticalWellsIsTheWell) {
     t.push_back(k);
     q.push_back(forecast::Rate(curve, k) * (1.0 + 0.01 * (k % 3)));
   }
-  const AlignedWell well = AlignWell(t, q, curve, 1e9, 36, 1.0);
+  const AlignedWell well = AlignWell(t, q, curve, 1e9, 36, 1.0, 0.0);
   for (const std::size_t copies : {1u, 2u, 7u}) {
     SCOPED_TRACE(copies);
     const std::vector<AlignedWell> wells(copies, well);

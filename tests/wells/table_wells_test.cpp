@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -303,6 +304,73 @@ TEST(TableCollector, EveryProducedVolumeIsInTheWell) {
   }
 }
 
+// The period of each point's volume and where production ends: told by the
+// dates' spacing for volumes, with or without on-time; none for rates, plain
+// times, or volumes with an on-time at dates of no regular spacing. Rows on
+// production for less than the least share of their period are no point,
+// their volume kept.
+TEST(TableCollector, PeriodsAndTheEndOfProduction) {
+  struct Case {
+    const char* name;
+    TableLayout layout;
+    std::string text;
+    std::vector<std::pair<double, double>> periods;  // of the points, in order
+    double productionEnd;                            // NaN: none
+    std::int64_t shortOnTime = 0;
+    double volumeNotInPoints = 0.0;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double kApr2020 = 18353;
+  const double d = 19417;  // 2023-03-01
+  TableLayout hours = Layout("date", "volume", "hours");
+  TableLayout allHours = hours;
+  allHours.minOnTime = 0.0;
+  const Case cases[] = {
+      {"months dated on their first day; a month of nothing ends nothing", Layout("date", "volume"),
+       "well,date,volume\nA,2020-01-01,310\nA,2020-02-01,290\nA,2020-03-01,0\n",
+       {{kJan2020, kFeb2020}, {kFeb2020, kMar2020}, {kMar2020, kApr2020}}, kMar2020},
+      {"months dated on their last day", Layout("date", "volume"),
+       "well,date,volume\nA,2020-01-31,310\nA,2020-02-29,290\nA,2020-03-31,310\n",
+       {{kJan2020, kFeb2020}, {kFeb2020, kMar2020}, {kMar2020, kApr2020}}, kApr2020},
+      {"quarters", Layout("date", "volume"),
+       "well,date,volume\nQ,2019-10-01,9100\nQ,2020-01-01,9100\nQ,2020-04-01,9100\n",
+       {{18170, kJan2020}, {kJan2020, kApr2020}, {kApr2020, 18444}}, 18444},
+      {"months with days on, the last month's volume without", Layout("date", "volume", "days"),
+       "well,date,volume,days\nA,2020-01,310,31\nA,2020-02,290,29\nA,2020-03,50,0\n",
+       {{kJan2020, kFeb2020}, {kFeb2020, kMar2020}}, kApr2020, 0, 50},
+      {"days on stream: a start-up of 0.63 hours is no point, a half day is", hours,
+       "well,date,volume,hours\nS,2023-03-01,600,0.63\nS,2023-03-02,1000,24\nS,2023-03-03,400,12\n",
+       {{d + 1, d + 2}, {d + 2, d + 3}}, d + 3, 1, 600},
+      {"days on stream, every row fitted", allHours,
+       "well,date,volume,hours\nS,2023-03-01,600,0.63\nS,2023-03-02,1000,24\n",
+       {{d, d + 1}, {d + 1, d + 2}}, d + 2},
+      {"days on at dates ten days apart: no periods, all rows fitted", Layout("date", "volume", "days"),
+       "well,date,volume,days\nA,2020-01-01,100,1\nA,2020-01-11,90,1\nA,2020-01-21,80,1\n", {}, nan},
+      {"rates have no periods", Layout("date", "rate"), "well,date,rate\nA,2020-01,10\nA,2020-02,9\n", {},
+       nan},
+      {"plain times have no periods", Layout("time", "volume", "days"),
+       "well,time,volume,days\nA,0,10,1\nA,1,9,1\n", {}, nan},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    const std::vector<Well> wells = ReadWhole(c.text, c.layout, err);
+    ASSERT_EQ(err, "");
+    ASSERT_EQ(wells.size(), 1u);
+    const Well& w = wells[0];
+    std::vector<std::pair<double, double>> periods;
+    for (std::size_t i = 0; i < w.periodStart.size(); ++i) periods.emplace_back(w.periodStart[i], w.periodEnd[i]);
+    EXPECT_EQ(periods, c.periods);
+    if (std::isnan(c.productionEnd)) {
+      EXPECT_TRUE(std::isnan(w.productionEnd)) << w.productionEnd;
+    } else {
+      EXPECT_EQ(w.productionEnd, c.productionEnd);
+    }
+    EXPECT_EQ(w.counts.shortOnTime, c.shortOnTime);
+    EXPECT_EQ(w.volumeNotInPoints, c.volumeNotInPoints);
+  }
+}
+
 // Small exports of the kinds engineers have. Rates per day: volumes divided
 // by the calendar days of their period, told by the spacing of the dates.
 TEST(TableCollector, Exports) {
@@ -485,6 +553,28 @@ TEST(PrepareWell, DropsStartsAtThePeakAndScalesTime) {
   options.minPoints = 1;
   options.unit = TimeUnit::kMonths;
   EXPECT_EQ(PrepareWell(plain, options).t, (std::vector<double>{0, 1, 3}));
+}
+
+// A period's mean rate belongs at the middle of its period, and the fit's
+// time 0 is where the first fitted period begins: q0 is the rate at the start
+// of the first fitted month, not half a month later.
+TEST(PrepareWell, PlacesPeriodRatesAtTheMiddleOfTheirPeriods) {
+  Well well;
+  well.hasDates = true;
+  well.time = {kJan2020 + 30, kFeb2020 + 28, kMar2020 + 30};  // months dated on their last day
+  well.rate = {100, 90, 80};
+  well.periodStart = {kJan2020, kFeb2020, kMar2020};
+  well.periodEnd = {kFeb2020, kMar2020, kMar2020 + 31};
+  PrepareOptions options;
+  options.minPoints = 1;
+  options.unit = TimeUnit::kDays;
+  const PreparedWell p = PrepareWell(well, options);
+  EXPECT_EQ(p.firstTime, kJan2020);
+  EXPECT_EQ(p.lastTime, kMar2020 + 30);
+  EXPECT_TRUE(p.midPeriod);
+  EXPECT_EQ(p.t, (std::vector<double>{15.5, 31 + 14.5, 60 + 15.5}));
+  EXPECT_EQ(RateTime(well, 1), kFeb2020 + 14.5);
+  EXPECT_EQ(PeriodStartTime(well, 2), kMar2020);
 }
 
 // Where the fit starts: at the first of equal peaks, and never before a peak

@@ -18,6 +18,8 @@ Tables:
                          half-year or year, told by the dates' spacing
   --on-days COL          days on production: rate = volume / days
   --on-hours COL         hours on production: rate = volume * 24 / hours
+  --min-on-time F        rows on production for less than F of their period
+                         are not fitted, their volume still counted (0.25)
   --phase NAME=COL       a phase (oil, gas, water...) of column COL, instead
                          of --rate or --volume; repeat for each phase: one
                          row per well and phase, in the order given

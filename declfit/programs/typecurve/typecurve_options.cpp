@@ -24,8 +24,8 @@ Type curve:
 
 Every option of declfit-batch that reads, prepares and fits wells applies:
 --well, --date, --date-format, --time, --rate, --volume, --on-days,
---on-hours, --delimiter, --decimal-comma, --duplicates, --bad-rows,
---grouped, --keep-nonpositive, --start, --all-points, --time-unit (months
+--on-hours, --min-on-time, --delimiter, --decimal-comma, --duplicates,
+--bad-rows, --grouped, --keep-nonpositive, --start, --all-points, --time-unit (months
 suits monthly data), --min-points, --model (not all), --b-max, --loss,
 --loss-scale, --residuals, --limit, --horizon, --dmin, --dmin-effective, -j,
 --shard, --quiet. A forecast end is needed: --limit QL or --horizon T.

@@ -82,12 +82,12 @@ std::optional<double> ScaleOf(const std::unordered_map<std::string, std::string>
 // An Arps curve fitted to per-period rates; periods whose rate is not
 // positive (every well abandoned, or a NaN) are left out of the fit.
 TypeCurveFit FitRates(const TypeCurveOptions& o, const std::vector<typecurve::PeriodRates>& periods,
-                      double typecurve::PeriodRates::*rate, double medianScale) {
+                      double typecurve::PeriodRates::*rate, double medianScale, double offset) {
   wells::PreparedWell p;
   for (std::size_t k = 0; k < periods.size(); ++k) {
     const double q = periods[k].*rate;
     if (q > 0.0 && std::isfinite(q)) {
-      p.t.push_back(static_cast<double>(k));
+      p.t.push_back(static_cast<double>(k) + offset);
       p.q.push_back(q);
     }
   }
@@ -159,12 +159,17 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& a
   // The periods: as asked, or the longest history.
   std::size_t periods = o.periods;
   std::vector<double> eurs, scaleValues;
+  bool allMidPeriod = true;
+  for (const FittedWell& f : fitted) {
+    if (f.leftOut.empty()) allMidPeriod = allMidPeriod && f.p.midPeriod;
+  }
+  out.offset = allMidPeriod ? 0.5 : 0.0;
   for (const FittedWell& f : fitted) {
     if (!f.leftOut.empty()) {
       out.leftOut.push_back(f.id + ": " + f.leftOut);
       continue;
     }
-    if (o.periods == 0) periods = std::max(periods, typecurve::ObservedPeriods(f.p.t));
+    if (o.periods == 0) periods = std::max(periods, typecurve::ObservedPeriods(f.p.t, f.p.midPeriod ? 0.5 : 0.0));
     eurs.push_back(f.reserves->eur / f.scale);
     scaleValues.push_back(f.scale);
   }
@@ -173,15 +178,16 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& a
   for (const FittedWell& f : fitted) {
     if (!f.leftOut.empty()) continue;
     aligned.push_back(
-        typecurve::AlignWell(f.p.t, f.p.q, f.reserves->curve, f.reserves->span.tEnd, periods, f.scale));
+        typecurve::AlignWell(f.p.t, f.p.q, f.reserves->curve, f.reserves->span.tEnd, periods, f.scale,
+                             f.p.midPeriod ? 0.5 : 0.0));
   }
   std::sort(out.leftOut.begin(), out.leftOut.end());
   out.wells = aligned.size();
   out.periods = typecurve::TypeCurve(aligned, periods);
   out.wellEur = typecurve::RangeOf(eurs);
   if (!scaleValues.empty()) out.medianScale = typecurve::RangeOf(scaleValues).p50;
-  out.p50 = FitRates(o, out.periods, &typecurve::PeriodRates::p50, out.medianScale);
-  out.mean = FitRates(o, out.periods, &typecurve::PeriodRates::mean, out.medianScale);
+  out.p50 = FitRates(o, out.periods, &typecurve::PeriodRates::p50, out.medianScale, out.offset);
+  out.mean = FitRates(o, out.periods, &typecurve::PeriodRates::mean, out.medianScale, out.offset);
   return out;
 }
 
@@ -191,7 +197,7 @@ std::string TypeCurveTable(const TypeCurve& curve, const TypeCurveOptions& o) {
   std::string out = writer.Header();
   for (std::size_t k = 0; k < curve.periods.size(); ++k) {
     const typecurve::PeriodRates& r = curve.periods[k];
-    const double t = static_cast<double>(k);
+    const double t = static_cast<double>(k) + curve.offset;
     const cli::Cell cells[] = {cli::Cell::Integer(static_cast<std::int64_t>(k)),
                           cli::Cell::Integer(static_cast<std::int64_t>(r.wells)),
                           cli::Cell::Integer(static_cast<std::int64_t>(r.forecast)),
@@ -299,7 +305,7 @@ int RunTypeCurve(const TypeCurveOptions& o) {
   if (svg) {
     std::vector<double> fitted;
     for (std::size_t k = 0; k < curve.periods.size(); ++k) {
-      fitted.push_back(CurveRate(curve.p50, static_cast<double>(k), o));
+      fitted.push_back(CurveRate(curve.p50, static_cast<double>(k) + curve.offset, o));
     }
     svg->Write(FanPlotSvg(curve.periods, fitted, curve.wells, wells::TimeUnitName(o.wells.prepare.unit)));
   }

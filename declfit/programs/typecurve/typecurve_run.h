@@ -36,6 +36,9 @@ struct TypeCurve {
   std::size_t wells = 0;            // the wells behind the curve
   std::vector<std::string> leftOut;  // "ID: why", in the order of the identifiers
   double medianScale = 1.0;          // the median normalisation divisor (1 for none)
+  // Where in its period a period's rate belongs (typecurve/type_curve.h):
+  // 0.5 when every well's rates are the mean rates of periods, else 0.
+  double offset = 0.0;
 };
 
 // The type curve of `wells` under `options`; `scales` gives each well's

@@ -356,9 +356,14 @@ case $check in
       examples/production.csv > "$work/rows.csv"
     [ "$(head -n 1 "$work/forecast.csv")" = "well,model,date,t,rate,volume,cumulative" ] ||
       fail "forecast header: $(head -n 1 "$work/forecast.csv")"
-    # The results' columns by name: well, last_date, cum_to_date, remaining, eur.
+    # The results' columns by name: well, last_date, cum_to_date, remaining,
+    # eur. Each well's forecast starts where its production ends: on the
+    # first day of the month after its last month (each example well's last
+    # month is its last fitted point).
     awk -F, 'FNR == 1 { if (NR == FNR) for (i = 1; i <= NF; i++) col[$i] = i; next }
-      NR == FNR { if ($3 == "ok") { last[$1] = $col["last_date"]; cum[$1] = $col["cum_to_date"]
+      function next_month(date,   d) { split(date, d, "-"); d[2]++; if (d[2] > 12) { d[1]++; d[2] = 1 }
+                                       return sprintf("%04d-%02d-01", d[1], d[2]) }
+      NR == FNR { if ($3 == "ok") { last[$1] = next_month($col["last_date"]); cum[$1] = $col["cum_to_date"]
                                     rem[$1] = $col["remaining"]; eur[$1] = $col["eur"] }; next }
       function near(x, y, scale,   diff) { diff = x - y; if (diff < 0) diff = -diff; return diff <= 1e-9 * scale }
       { if (!($1 in first)) { first[$1] = $7
@@ -377,7 +382,7 @@ case $check in
       fail "the forecast file does not match the results"
     # cum_to_date is the sum of every row's oil_bbl, as an engineer adds it
     # by hand (thousands separators taken out), and eur = cum_to_date +
-    # remaining; NS-04 is the README's 509093 + 76508.29 = 585601.29.
+    # remaining; NS-04 is 509093 + 75474.05 = 584567.05.
     sed -E 's/"([0-9]+),([0-9]+)"/\1\2/g; s/"//g' examples/production.csv |
       awk -F, 'NR > 1 { sum[$1] += $3 } END { for (w in sum) printf "%s,%.17g\n", w, sum[w] }' \
       > "$work/by-hand.csv"
@@ -386,7 +391,7 @@ case $check in
       $3 == "ok" { cum = $col["cum_to_date"]; rem = $col["remaining"]; eur = $col["eur"]
         d = cum - hand[$1]; if (d < 0) d = -d; if (d > 1e-6) bad = bad " " $1 ":cum_to_date"
         d = cum + rem - eur; if (d < 0) d = -d; if (d > 1e-9 * eur) bad = bad " " $1 ":eur"
-        if ($1 == "NS-04" && (cum != 509093 || int(rem) != 76508)) bad = bad " NS-04:" cum "+" rem }
+        if ($1 == "NS-04" && (cum != 509093 || int(rem) != 75474)) bad = bad " NS-04:" cum "+" rem }
       END { if (bad != "") { print "reserves:" bad; exit 1 } }' "$work/by-hand.csv" "$work/rows.csv" ||
       fail "cum_to_date or eur differ from the hand sums"
     # A volume reported with no days on (zero, or left out of the export) was
@@ -458,10 +463,11 @@ case $check in
       print substr($0, 1, RLENGTH) "0," f[n] }' examples/production.csv > "$work/zones.csv"
     "$batch" "${table[@]}" "$work/zones.csv" > "$work/zones.out"
     [ $? = "$status" ] || fail "two zones: status $?"
-    # n_rows and n_duplicates change (the seventh and the last column from the
-    # end; the reason may hold commas): twice the rows, half of them added.
-    awk -F, 'NR == FNR { if (FNR > 1) { rows[FNR] = $(NF - 6); $(NF - 6) = ""; $NF = ""; line[FNR] = $0 }; next }
-      FNR > 1 { n = $(NF - 6); d = $NF; $(NF - 6) = ""; $NF = ""
+    # n_rows and n_duplicates change (the eighth and the second column from
+    # the end, before n_short_on_time; the reason may hold commas): twice the
+    # rows, half of them added.
+    awk -F, 'NR == FNR { if (FNR > 1) { rows[FNR] = $(NF - 7); $(NF - 7) = ""; $(NF - 1) = ""; line[FNR] = $0 }; next }
+      FNR > 1 { n = $(NF - 7); d = $(NF - 1); $(NF - 7) = ""; $(NF - 1) = ""
         if ($0 != line[FNR] || n != 2 * rows[FNR] || d != rows[FNR]) { print "row " FNR ": " n " " d; bad = 1 } }
       END { exit bad }' "$work/plain.out" "$work/zones.out" || fail "two zones"
     ;;

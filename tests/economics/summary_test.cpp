@@ -99,6 +99,45 @@ TEST(Summary, ExponentialWellOverCalendarMonths) {
   EXPECT_LE(RelativeError(ncf, s.pv[1]), 1e-12);  // PV0 is the NCF
 }
 
+// A hyperbolic well with b = 0.5 (q0 = 500 bbl/day, a = 100 days):
+// Np(t) = 2 a q0 t / (2 a + t), so month m's volume is the rational
+// 4 a^2 q0 d / ((2 a + t1) (2 a + t2)) of its days [t1, t2), and the gross
+// economic reserves are Np at the limit's day. The NOI 50 V - 30000 rises
+// and falls with the months' lengths late in life, so the limit (greatest
+// cumulative NOI) is found here by its definition.
+TEST(Summary, HyperbolicHalfWellHasRationalVolumesAndReserves) {
+  const double q0 = 500.0, a = 100.0;
+  const year_month_day asOf = year{2023} / 1 / 1;
+  const forecast::ForecastCurve curve = forecast::MakeForecastCurve({q0, a, 0.5}).value();
+  const std::vector<EconomicMonth> months = EconomicMonths(asOf, 600).value();
+  WellVolumes volumes;
+  volumes.oil = MonthlyVolumesFromIntervals(
+      months, [&](double t1, double t2) { return forecast::Volume(curve, t1, t2); });
+  EconomicTerms terms;
+  terms.oil.price.flat = 50.0;
+  terms.fixedPerMonth.amount = 30000.0;
+  const EconomicSummary s = Summary(Compute(asOf, volumes, terms));
+
+  std::size_t limit = 0;
+  double cumulative = 0.0, best = 0.0, tLimit = 0.0, t1 = 0.0;
+  for (int m = 1; m <= 600; ++m) {
+    const double t2 = t1 + DaysIn(2023 + (m - 1) / 12, 1 + (m - 1) % 12);
+    cumulative += 50.0 * (4.0 * a * a * q0 * (t2 - t1) / ((2.0 * a + t1) * (2.0 * a + t2))) - 30000.0;
+    if (cumulative > best) {
+      best = cumulative;
+      limit = m;
+      tLimit = t2;
+    }
+    t1 = t2;
+  }
+  ASSERT_GT(limit, 12u);
+  EXPECT_EQ(s.limitMonth, limit);
+  const double reserves = 2.0 * a * q0 * tLimit / (2.0 * a + tLimit);
+  EXPECT_LE(RelativeError(reserves, s.grossOil), 1e-12);
+  EXPECT_LE(RelativeError(50.0 * reserves, s.revenue), 1e-12);
+  EXPECT_LE(RelativeError(best, s.noi), 1e-12);
+}
+
 // Volumes V1 g^(m-1) from a first of month, price P, fixed cost F: NOI_m =
 // P V1 g^(m-1) - F is positive for m < 1 + ln(F / (P V1)) / ln g, so the
 // limit is L = floor of that; with v the monthly discount factor and

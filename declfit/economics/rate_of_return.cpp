@@ -23,8 +23,36 @@ int SignChanges(std::span<const Term> terms) {
   return changes;
 }
 
-// F(s) scaled by exp(t_ref s), its derivative in s, and a bound on the
-// rounding of the sum: (n + 4) ulps of the sum of the magnitudes.
+// exp(-gap |s|) for the gaps between consecutive times, one exponential per
+// distinct gap: the months of a cash flow are one apart, so a stream takes a
+// handful (the rounding of the times makes a few values of "one").
+class GapFactors {
+ public:
+  explicit GapFactors(double s) : s_(std::fabs(s)) {}
+  double Of(double gap) {
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (gaps_[i] == gap) return factors_[i];
+    }
+    const std::size_t slot = next_++ % kSlots;
+    gaps_[slot] = gap;
+    factors_[slot] = std::exp(-(gap * s_));
+    if (size_ < kSlots) ++size_;
+    return factors_[slot];
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4;
+  double s_;
+  double gaps_[kSlots] = {};
+  double factors_[kSlots] = {};
+  std::size_t size_ = 0, next_ = 0;
+};
+
+// F(s) scaled by exp(t_ref s), its derivative in s, and a bound on its
+// rounding. Each term's factor exp(-(t_k - t_ref) s) <= 1 is the product of
+// the gap factors between it and the reference end, so that the factor of
+// the j-th term from there carries about 2 j roundings; with the sum's own,
+// the value is within (3 n + 8) ulps of the sum of the magnitudes.
 struct Evaluation {
   double value;
   double slope;
@@ -32,16 +60,20 @@ struct Evaluation {
 };
 
 Evaluation Evaluate(std::span<const Term> terms, double s) {
-  const double reference = s >= 0.0 ? terms.front().t : terms.back().t;
-  double value = 0.0, slope = 0.0, magnitude = 0.0;
-  for (const Term& term : terms) {
-    const double rate = reference - term.t;  // the exponent per unit of s, never positive
-    const double x = term.c * std::exp(rate * s);
+  const std::size_t n = terms.size();
+  const bool fromFirst = s >= 0.0;
+  const double reference = fromFirst ? terms.front().t : terms.back().t;
+  GapFactors gaps(s);
+  double value = 0.0, slope = 0.0, magnitude = 0.0, factor = 1.0;
+  for (std::size_t j = 0; j < n && factor != 0.0; ++j) {
+    const std::size_t k = fromFirst ? j : n - 1 - j;
+    if (j > 0) factor *= gaps.Of(fromFirst ? terms[k].t - terms[k - 1].t : terms[k + 1].t - terms[k].t);
+    const double x = terms[k].c * factor;
     value += x;
-    slope += rate * x;
+    slope += (reference - terms[k].t) * x;
     magnitude += std::fabs(x);
   }
-  return {value, slope, static_cast<double>(terms.size() + 4) * kEpsilon * magnitude};
+  return {value, slope, static_cast<double>(3 * n + 8) * kEpsilon * magnitude};
 }
 
 // The sign of F at s, 0 when F is within its rounding of zero.
@@ -103,27 +135,35 @@ Bracket RootBracket(std::span<const Term> terms) {
   return {lo, hi};
 }
 
-// True when F changes sign twice among rates spread over (-100 %, ...) and
-// the bracket's ends: a quick proof of two roots.
+// True when F is seen to change sign twice. Its signs at the bracket's ends
+// are known without evaluating it (the first amount's at hi, the last one's
+// at lo); F is evaluated at rates spread over (-100 %, +infinity), the
+// undiscounted sum (0 %) first, until two sign changes show among the points
+// in the order of s. One evaluation settles the common case of an
+// investment, income and an abandonment cost: F(0) > 0 between two negative
+// ends.
 bool ScanShowsTwoRoots(std::span<const Term> terms, Bracket bracket) {
-  static constexpr double kAnnualRates[] = {-0.9999, -0.999, -0.99, -0.95, -0.9, -0.8, -0.6, -0.4,
-                                            -0.2,    -0.1,   -0.05, 0.0,   0.05, 0.1,  0.2,  0.3,
-                                            0.5,     0.75,   1.0,   1.5,   2.0,  3.0,  5.0,  10.0,
-                                            20.0,    50.0,   100.0, 1000.0};
-  std::vector<double> points{bracket.lo};
-  for (double i : kAnnualRates) {
-    const double s = std::log1p(i) / 12.0;
-    if (s > bracket.lo && s < bracket.hi) points.push_back(s);
-  }
-  points.push_back(bracket.hi);
-  int changes = 0, last = 0;
-  for (double s : points) {
+  static constexpr double kAnnualRates[] = {0.0,  0.1,    -0.5,  0.3,  -0.9, 1.0,     -0.99,
+                                            0.03, -0.2,   3.0,   -0.999, 0.6, -0.05,  10.0,
+                                            -0.9999, 30.0, 100.0, 1000.0};
+  struct Point {
+    double s;
+    int sign;
+  };
+  std::vector<Point> points{{bracket.lo, Sign(terms.back().c)}, {bracket.hi, Sign(terms.front().c)}};
+  for (double rate : kAnnualRates) {
+    const double s = std::log1p(rate) / 12.0;
+    if (!(s > bracket.lo && s < bracket.hi)) continue;
     const int sign = SignAt(terms, s);
     if (sign == 0) continue;
-    if (last != 0 && sign != last) ++changes;
-    last = sign;
+    points.insert(std::upper_bound(points.begin(), points.end(), s,
+                                   [](double x, const Point& p) { return x < p.s; }),
+                  Point{s, sign});
+    int changes = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) changes += points[i].sign != points[i - 1].sign;
+    if (changes >= 2) return true;
   }
-  return changes >= 2;
+  return false;
 }
 
 struct Root {

@@ -19,9 +19,11 @@
 //     (s >= hi) or the last (s <= lo) outweighs all the others together:
 //     hi = ln(sum_{k>0} |c_k| / |c_0|) / (t_1 - t_0), lo likewise from the
 //     end (each with a margin of 1).
-//  3. For V >= 2, first a cheap scan of F at rates spread from -100 % to
-//     the bracket's ends: two sign changes prove two roots
-//     (kMultipleRoots). Otherwise the roots are isolated by Rolle's
+//  3. For V >= 2, first a cheap scan: the signs of F at the bracket's ends
+//     are those of the last and the first amount, and F is evaluated at
+//     rates spread over (-100 %, +infinity), 0 % first, until two sign
+//     changes prove two roots (kMultipleRoots): one evaluation settles an
+//     investment, income and an abandonment cost. Otherwise the roots are isolated by Rolle's
 //     theorem, the proof of Descartes' rule made into an algorithm: with
 //     u between the times of the first sign change, G(s) = exp(u s) F(s)
 //     has the roots of F, and G'(s) exp(-u s) = sum_k c_k (u - t_k)
@@ -38,7 +40,10 @@
 //     adjacent doubles.
 // F is evaluated scaled by exp(t_ref s), t_ref the first time for s >= 0
 // and the last for s < 0, so that no term overflows; the scale is positive
-// and leaves the signs and roots alone.
+// and leaves the signs and roots alone. The factors exp(-(t_k - t_ref) s)
+// are built as products of the factors of the gaps between consecutive
+// times, one exponential per distinct gap, and a value within (3 n + 8)
+// ulps of the sum of the terms' magnitudes is taken as zero.
 #pragma once
 
 #include <optional>

@@ -19,26 +19,33 @@ std::chrono::year_month_day EndOfMonths(year_month_day asOf, std::size_t months)
   return year_month_day{FirstOfMonthAfter(asOf, months)};
 }
 
+MonthSequence::MonthSequence(year_month_day asOf)
+    : asOf_(asOf),
+      asOfDay_(asOf),
+      start_(asOf),
+      daysOfFirstMonth_(static_cast<unsigned>(
+          std::chrono::year_month_day_last{asOf.year(), std::chrono::month_day_last{asOf.month()}}.day())) {}
+
+EconomicMonth MonthSequence::Next() {
+  const std::chrono::sys_days end = FirstOfMonthAfter(asOf_, ++count_);
+  EconomicMonth month;
+  month.start = year_month_day{start_};
+  month.startDay = static_cast<double>((start_ - asOfDay_).count());
+  month.endDay = static_cast<double>((end - asOfDay_).count());
+  if (count_ == 1) firstLength_ = month.endDay / daysOfFirstMonth_;
+  month.length = count_ == 1 ? firstLength_ : 1.0;
+  month.endTime = count_ == 1 ? firstLength_ : firstLength_ + static_cast<double>(count_ - 1);
+  start_ = end;
+  return month;
+}
+
 Result<std::vector<EconomicMonth>> EconomicMonths(year_month_day asOf, std::size_t count) {
   if (!asOf.ok() || asOf.year() < std::chrono::year{1} || asOf.year() > std::chrono::year{9999}) {
     return EconomicsError::kInvalidAsOfDate;
   }
-  const std::chrono::sys_days asOfDay{asOf};
-  const double daysOfFirstMonth =
-      static_cast<unsigned>(
-      std::chrono::year_month_day_last{asOf.year(), std::chrono::month_day_last{asOf.month()}}.day());
+  MonthSequence sequence(asOf);
   std::vector<EconomicMonth> months(count);
-  std::chrono::sys_days start = asOfDay;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::chrono::sys_days end = FirstOfMonthAfter(asOf, i + 1);
-    EconomicMonth& month = months[i];
-    month.start = year_month_day{start};
-    month.startDay = static_cast<double>((start - asOfDay).count());
-    month.endDay = static_cast<double>((end - asOfDay).count());
-    month.length = i == 0 ? month.endDay / daysOfFirstMonth : 1.0;
-    month.endTime = i == 0 ? month.length : months[0].length + static_cast<double>(i);
-    start = end;
-  }
+  for (EconomicMonth& month : months) month = sequence.Next();
   return months;
 }
 

@@ -50,6 +50,23 @@ struct EconomicMonth {
 Result<std::vector<EconomicMonth>> EconomicMonths(std::chrono::year_month_day asOf,
                                                   std::size_t count);
 
+// The months from an as-of date one after another, as EconomicMonths lists
+// them, for a caller that keeps no list.
+class MonthSequence {
+ public:
+  // `asOf` must be a date EconomicMonths accepts.
+  explicit MonthSequence(std::chrono::year_month_day asOf);
+  // Month 1 at the first call, then month 2, ...
+  EconomicMonth Next();
+
+ private:
+  std::chrono::year_month_day asOf_;
+  std::chrono::sys_days asOfDay_, start_;
+  double daysOfFirstMonth_;
+  double firstLength_ = 1.0;
+  std::size_t count_ = 0;
+};
+
 // The date `months` calendar-month boundaries after the as-of date: the end
 // of month `months`, the first day after it; the as-of date itself for 0.
 // The economic limit date of a life of L months is EndOfMonths(asOf, L).

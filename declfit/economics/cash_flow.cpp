@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "declfit/economics/monthly_growth.h"
 #include "declfit/economics/prices.h"
 
 namespace declfit::economics {
@@ -42,24 +43,27 @@ Sale SellProduct(const ProductTerms& product, double net, double price) {
   return {revenue, severance};
 }
 
-// The cost per unit (or per month) after `elapsed` months of escalation.
-double CostRate(const OperatingCost& cost, std::size_t elapsed) {
-  return Escalate(cost.amount, cost.escalation, static_cast<double>(elapsed));
-}
+// A cost's escalated amount month after month, from month 1.
+class CostSeries {
+ public:
+  explicit CostSeries(const OperatingCost& cost)
+      : cost_(cost), growth_(MonthlyEscalationLog(cost.escalation.percentPerYear)) {}
+  double Next() { return CapEscalation(cost_.amount, cost_.amount * growth_.Next(), cost_.escalation); }
 
-}  // namespace
+ private:
+  const OperatingCost& cost_;
+  MonthlyGrowth growth_;
+};
 
-std::size_t MaxLifeMonths(const LimitSettings& limit) {
-  return limit.maxLifeYears < 1 ? 0 : 12 * static_cast<std::size_t>(limit.maxLifeYears);
-}
-
-std::size_t EconomicLimitMonth(std::span<const double> noi, LimitRule rule) {
+// The limit month of `rule` on the n months' NOI, noiAt(i) for month i + 1.
+template <typename NoiAt>
+std::size_t LimitMonth(std::size_t n, NoiAt&& noiAt, LimitRule rule) {
   switch (rule) {
     case LimitRule::kMaxCumulative: {
       std::size_t best = 0;
       double bestSum = 0.0, sum = 0.0;
-      for (std::size_t i = 0; i < noi.size(); ++i) {
-        sum += noi[i];
+      for (std::size_t i = 0; i < n; ++i) {
+        sum += noiAt(i);
         if (sum > bestSum) {
           bestSum = sum;
           best = i + 1;
@@ -69,16 +73,26 @@ std::size_t EconomicLimitMonth(std::span<const double> noi, LimitRule rule) {
     }
     case LimitRule::kFirstNegative: {
       std::size_t i = 0;
-      while (i < noi.size() && !(noi[i] < 0.0)) ++i;
+      while (i < n && !(noiAt(i) < 0.0)) ++i;
       return i;
     }
     case LimitRule::kLastPositive: {
-      std::size_t i = noi.size();
-      while (i > 0 && !(noi[i - 1] > 0.0)) --i;
+      std::size_t i = n;
+      while (i > 0 && !(noiAt(i - 1) > 0.0)) --i;
       return i;
     }
   }
   return 0;
+}
+
+}  // namespace
+
+std::size_t MaxLifeMonths(const LimitSettings& limit) {
+  return limit.maxLifeYears < 1 ? 0 : 12 * static_cast<std::size_t>(limit.maxLifeYears);
+}
+
+std::size_t EconomicLimitMonth(std::span<const double> noi, LimitRule rule) {
+  return LimitMonth(noi.size(), [&](std::size_t i) { return noi[i]; }, rule);
 }
 
 const char* ReasonMessage(NoEconomicLife reason) {
@@ -99,7 +113,11 @@ const char* ReasonMessage(NoEconomicLife reason) {
 std::chrono::year_month_day CashFlow::LimitDate() const { return EndOfMonths(asOf, LimitMonth()); }
 
 Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVolumes& gross,
-                                 const EconomicTerms& terms, const LimitSettings& limit) {
+                                 const EconomicTerms& terms, const LimitSettings& limit,
+                                 CashFlow storage) {
+  if (!asOf.ok() || asOf.year() < std::chrono::year{1} || asOf.year() > std::chrono::year{9999}) {
+    return EconomicsError::kInvalidAsOfDate;
+  }
   if (limit.maxLifeYears < 1 || limit.maxLifeYears > kLargestLifeCap) {
     return EconomicsError::kInvalidLifeCap;
   }
@@ -107,34 +125,37 @@ Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVol
   std::size_t given = 0;
   if (auto error = CheckVolumes(gross, given)) return *error;
   const std::size_t count = std::min(given, MaxLifeMonths(limit));
-  Result<std::vector<EconomicMonth>> periods = EconomicMonths(asOf, count);
-  if (!periods) return periods.error();
   const std::chrono::sys_days asOfDay{asOf};
   for (const DatedAmount& capital : terms.capital) {
     if (std::chrono::sys_days{capital.date} < asOfDay) return EconomicsError::kCapitalBeforeAsOf;
   }
-  Result<std::vector<double>> oilPrices = MonthlyPrices(terms.oil.price, periods.value());
-  if (!oilPrices) return oilPrices.error();
-  Result<std::vector<double>> gasPrices = MonthlyPrices(terms.gas.price, periods.value());
-  if (!gasPrices) return gasPrices.error();
 
   const double wi = terms.workingInterest;
   const double nri = terms.netRevenueInterest;
-  CashFlow flow;
+  CashFlow flow = std::move(storage);
   flow.asOf = asOf;
-  flow.months.resize(count);
-  std::vector<double> noi(count);
+  flow.capitalAtAsOf = 0.0;
+  flow.uneconomic.reset();
+  flow.months.clear();
+  flow.months.reserve(count);
+  MonthSequence periods(asOf);
+  PriceSequence oilPrices(terms.oil.price), gasPrices(terms.gas.price);
+  CostSeries fixed(terms.fixedPerMonth), perOil(terms.perOilUnit), perGas(terms.perGasUnit),
+      perWater(terms.perWaterUnit);
   for (std::size_t i = 0; i < count; ++i) {
-    CashFlowMonth& row = flow.months[i];
+    CashFlowMonth& row = flow.months.emplace_back();
     row.month = i + 1;
-    row.period = periods.value()[i];
+    row.period = periods.Next();
+    const std::optional<double> oilPrice = oilPrices.Next(row.period);
+    const std::optional<double> gasPrice = gasPrices.Next(row.period);
+    if (!oilPrice || !gasPrice) return EconomicsError::kMissingPriceMonth;
     row.grossOil = At(gross.oil, i);
     row.grossGas = At(gross.gas, i);
     row.grossWater = At(gross.water, i);
     row.netOil = row.grossOil * nri;
     row.netGas = row.grossGas * nri;
-    row.oilPrice = oilPrices.value()[i];
-    row.gasPrice = gasPrices.value()[i];
+    row.oilPrice = *oilPrice;
+    row.gasPrice = *gasPrice;
     const Sale oil = SellProduct(terms.oil, row.netOil, row.oilPrice);
     const Sale gas = SellProduct(terms.gas, row.netGas, row.gasPrice);
     row.oilRevenue = oil.revenue;
@@ -146,18 +167,16 @@ Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVol
     const double base =
         terms.adValoremBase == AdValoremBase::kRevenueAfterSeverance ? revenue - severance : revenue;
     row.adValorem = std::max(base, 0.0) * (terms.adValoremPercent / 100.0);
-    row.opex = ((CostRate(terms.fixedPerMonth, i) * wi) * row.period.length +
-                (row.grossOil * wi) * CostRate(terms.perOilUnit, i)) +
-               ((row.grossGas * wi) * CostRate(terms.perGasUnit, i) +
-                (row.grossWater * wi) * CostRate(terms.perWaterUnit, i));
+    const double fixedCost = fixed.Next(), oilCost = perOil.Next(), gasCost = perGas.Next(),
+                 waterCost = perWater.Next();
+    row.opex = ((fixedCost * wi) * row.period.length + (row.grossOil * wi) * oilCost) +
+               ((row.grossGas * wi) * gasCost + (row.grossWater * wi) * waterCost);
     row.noi = ((revenue - severance) - row.adValorem) - row.opex;
-    noi[i] = row.noi;
+    if (!std::isfinite(row.noi)) return EconomicsError::kMoneyOverflow;
   }
 
-  for (double x : noi) {
-    if (!std::isfinite(x)) return EconomicsError::kMoneyOverflow;
-  }
-  const std::size_t limitMonth = EconomicLimitMonth(noi, limit.rule);
+  const std::size_t limitMonth =
+      LimitMonth(count, [&](std::size_t i) { return flow.months[i].noi; }, limit.rule);
   flow.months.resize(limitMonth);
   if (limitMonth == 0) {
     flow.uneconomic = count == 0                               ? NoEconomicLife::kNoMonths
@@ -170,8 +189,9 @@ Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVol
   // the next, so a month holds the dates before its end.
   for (const DatedAmount& capital : terms.capital) {
     const double day = static_cast<double>((std::chrono::sys_days{capital.date} - asOfDay).count());
-    const auto month = std::upper_bound(flow.months.begin(), flow.months.end(), day,
-                                        [](double d, const CashFlowMonth& row) { return d < row.period.endDay; });
+    const auto month = std::upper_bound(
+        flow.months.begin(), flow.months.end(), day,
+        [](double d, const CashFlowMonth& row) { return d < row.period.endDay; });
     if (month == flow.months.end()) continue;  // after the limit
     const double amount = capital.amount * wi;
     month->capital += amount;
@@ -183,11 +203,8 @@ Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVol
     row.ncf = (row.noi - row.capital) - row.abandonment;
     cumulative += row.ncf;
     row.cumulativeNcf = cumulative;
-  }
-  if (!std::isfinite(cumulative)) return EconomicsError::kMoneyOverflow;
-  for (const CashFlowMonth& row : flow.months) {
-    if (!std::isfinite(row.Revenue()) || !std::isfinite(row.Severance()) || !std::isfinite(row.noi) ||
-        !std::isfinite(row.capital) || !std::isfinite(row.cumulativeNcf)) {
+    if (!std::isfinite(row.Revenue()) || !std::isfinite(row.Severance()) ||
+        !std::isfinite(row.capital) || !std::isfinite(cumulative)) {
       return EconomicsError::kMoneyOverflow;
     }
   }

@@ -20,25 +20,28 @@
 //   operating cost  ((fixed_m * WI) * length + (grossOil * WI) * perOil_m)
 //                   + ((grossGas * WI) * perGas_m + (grossWater * WI) * perWater_m)
 //                   where x_m is the cost escalated by m - 1 months with its
-//                   own escalation and cap (prices.h Escalate) and length is
+//                   own escalation and cap (prices.h; the factors from
+//                   monthly_growth.h) and length is
 //                   the month's length in months (a first month that starts
 //                   mid-month pays its share of the fixed cost)
 //   NOI             ((revenue - severance) - adValorem) - opex
 // The economic limit L is then found on NOI (operating cost in, capital and
 // abandonment out; LimitRule), within the life cap, and months after L are
 // dropped, volumes and money alike. Then, for the months kept:
-//   capital         the sum of the capital dated in the month, times WI
-//                   (capital dated after month L is dropped with it)
+//   capital         the sum of amount * WI over the capital dated in the
+//                   month, in the order given (capital dated after month L
+//                   is dropped with it)
 //   abandonment     abandonment * WI in month L
 //   NCF             (NOI - capital) - abandonment; cumulative NCF the running
 //                   sum in month order.
 // A well whose limit is 0 (never economic) has no months: no volumes, no
 // money, no abandonment; its reason says why.
 //
-// Halving both interests halves every volume and money column exactly
-// (each is a product whose first factor is an interest, and halving is exact
-// in binary floating point), so the limit, the rate of return and the
-// payout are the same bits.
+// Halving both interests halves every net volume and money column exactly:
+// each is a product with an interest among its factors, or sums and
+// differences of such, and halving a factor of a product halves the rounded
+// product exactly in binary floating point (barring underflow). So the
+// limit, the rate of return and the payout are the same bits.
 #pragma once
 
 #include <chrono>
@@ -159,7 +162,16 @@ struct CashFlow {
 // kVolumeLengthsDiffer; kCapitalBeforeAsOf; kMissingPriceMonth (a deck that
 // starts after the as-of date, checked when there is a month to price);
 // kMoneyOverflow.
+//
+// `storage`, when given, is a cash flow no longer needed whose memory the
+// result takes over (its contents are discarded). A caller that evaluates
+// well after well passes its last one back in with std::move: fifty years of
+// months are about 115 KiB, and glibc returns a freed block of that size at
+// the top of its heap to the system (the default M_TRIM_THRESHOLD is 128
+// KiB, the well's other columns included), so that each well would map and
+// fault in its pages anew.
 Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVolumes& gross,
-                                 const EconomicTerms& terms, const LimitSettings& limit = {});
+                                 const EconomicTerms& terms, const LimitSettings& limit = {},
+                                 CashFlow storage = {});
 
 }  // namespace declfit::economics

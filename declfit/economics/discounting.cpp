@@ -8,14 +8,18 @@ bool IsValidDiscountRate(double ratePercent) {
   return std::isfinite(ratePercent) && ratePercent > -100.0;
 }
 
-double DiscountFactor(double ratePercent, Compounding compounding, double months) {
+double MonthlyDiscountLog(double ratePercent, Compounding compounding) {
   const double r = ratePercent / 100.0;
   switch (compounding) {
-    case Compounding::kEffectiveAnnual: return std::exp(-((months * std::log1p(r)) / 12.0));
-    case Compounding::kNominalMonthly: return std::exp(-(months * std::log1p(r / 12.0)));
-    case Compounding::kContinuous: return std::exp(-((r * months) / 12.0));
+    case Compounding::kEffectiveAnnual: return std::log1p(r) / 12.0;
+    case Compounding::kNominalMonthly: return std::log1p(r / 12.0);
+    case Compounding::kContinuous: return r / 12.0;
   }
-  return 1.0;
+  return 0.0;
+}
+
+double DiscountFactor(double ratePercent, Compounding compounding, double months) {
+  return std::exp(-(months * MonthlyDiscountLog(ratePercent, compounding)));
 }
 
 double DiscountTime(const EconomicMonth& month, DiscountTiming timing) {

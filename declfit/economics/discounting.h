@@ -3,11 +3,15 @@
 //
 // With r = ratePercent / 100 and t the time in months from the as-of date
 // (calendar_months.h: the months clock), the factor that multiplies an
-// amount at t is
-//   kEffectiveAnnual  (1 + r)^(-t/12)      as exp(-((t * log1p(r)) / 12))
-//   kNominalMonthly   (1 + r/12)^(-t)      as exp(-(t * log1p(r / 12)))
-//   kContinuous       exp(-r t / 12)       as exp(-((r * t) / 12))
-// (log1p keeps the digits of small rates; one exponential per time).
+// amount at t is exp(-(t * c)), c the rate per month as a continuous rate:
+//   kEffectiveAnnual  (1 + r)^(-t/12)      c = log1p(r) / 12
+//   kNominalMonthly   (1 + r/12)^(-t)      c = log1p(r / 12)
+//   kContinuous       exp(-r t / 12)       c = r / 12
+// (log1p keeps the digits of small rates). The months of a cash flow are
+// one apart after the first, so their factors are exp(-(t_2 * c)) times
+// exp(-(k c)) for k = 0, 1, ... from month 2 on, the latter from one
+// exponential per twelve months (monthly_growth.h): within a few ulps
+// of DiscountFactor at each month's time.
 //
 // The time of a month's amounts (DiscountTime):
 //   kEndOfMonth  its end, endTime (m from a first of month);
@@ -32,6 +36,10 @@ bool IsValidDiscountRate(double ratePercent);
 
 // The factor of an amount `months` months after the as-of date.
 double DiscountFactor(double ratePercent, Compounding compounding, double months);
+
+// The rate per month as a continuous rate, c above: DiscountFactor is
+// exp(-(months * c)).
+double MonthlyDiscountLog(double ratePercent, Compounding compounding);
 
 // The time in months at which `month`'s amounts are discounted.
 double DiscountTime(const EconomicMonth& month, DiscountTiming timing);

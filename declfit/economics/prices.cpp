@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+
 namespace declfit::economics {
 
 bool IsValidEscalation(const Escalation& e) {
@@ -10,13 +11,19 @@ bool IsValidEscalation(const Escalation& e) {
          (!e.cap || std::isfinite(*e.cap));
 }
 
+double MonthlyEscalationLog(double percentPerYear) {
+  return std::log1p(percentPerYear / 100.0) / 12.0;
+}
+
 double EscalationFactor(double percentPerYear, double months) {
-  if (percentPerYear == 0.0 || months == 0.0) return 1.0;
-  return std::exp((months * std::log1p(percentPerYear / 100.0)) / 12.0);
+  return std::exp(months * MonthlyEscalationLog(percentPerYear));
 }
 
 double Escalate(double base, const Escalation& escalation, double months) {
-  const double escalated = base * EscalationFactor(escalation.percentPerYear, months);
+  return CapEscalation(base, base * EscalationFactor(escalation.percentPerYear, months), escalation);
+}
+
+double CapEscalation(double base, double escalated, const Escalation& escalation) {
   if (!escalation.cap) return escalated;
   const double cap = *escalation.cap;
   if (escalation.percentPerYear > 0.0 && base <= cap) return std::min(escalated, cap);
@@ -49,29 +56,31 @@ std::optional<EconomicsError> CheckPrice(const ProductPrice& price) {
   return std::nullopt;
 }
 
+PriceSequence::PriceSequence(const ProductPrice& price)
+    : price_(price), growth_(MonthlyEscalationLog(price.escalation.percentPerYear)) {}
+
+std::optional<double> PriceSequence::Next(const EconomicMonth& month) {
+  const std::vector<DatedPrice>& deck = price_.deck;
+  double base = price_.flat;
+  if (!deck.empty()) {
+    if (month.start < deck.front().date) return std::nullopt;
+    while (entry_ + 1 < deck.size() && !(month.start < deck[entry_ + 1].date)) ++entry_;
+    base = deck[entry_].price;
+    // The deck's own prices are taken as given; only the last one escalates.
+    if (entry_ + 1 < deck.size()) return ApplyDifferentials(base, price_.differentials);
+  }
+  const double escalated = CapEscalation(base, base * growth_.Next(), price_.escalation);
+  return ApplyDifferentials(escalated, price_.differentials);
+}
+
 Result<std::vector<double>> MonthlyPrices(const ProductPrice& price,
                                           std::span<const EconomicMonth> months) {
   std::vector<double> prices(months.size());
-  if (price.deck.empty()) {
-    for (std::size_t i = 0; i < months.size(); ++i) {
-      prices[i] = ApplyDifferentials(Escalate(price.flat, price.escalation, static_cast<double>(i)),
-                                     price.differentials);
-    }
-    return prices;
-  }
-  if (!months.empty() && months.front().start < price.deck.front().date) {
-    return EconomicsError::kMissingPriceMonth;
-  }
-  const std::size_t last = price.deck.size() - 1;
-  std::size_t entry = 0;          // the deck's price in effect
-  std::size_t carriedFrom = 0;    // the first month of the last price
+  PriceSequence sequence(price);
   for (std::size_t i = 0; i < months.size(); ++i) {
-    while (entry < last && !(months[i].start < price.deck[entry + 1].date)) ++entry;
-    if (entry < last) carriedFrom = i + 1;
-    const double base = price.deck[entry].price;
-    const double escalated =
-        entry < last ? base : Escalate(base, price.escalation, static_cast<double>(i - carriedFrom));
-    prices[i] = ApplyDifferentials(escalated, price.differentials);
+    const std::optional<double> p = sequence.Next(months[i]);
+    if (!p) return EconomicsError::kMissingPriceMonth;
+    prices[i] = *p;
   }
   return prices;
 }

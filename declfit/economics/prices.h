@@ -6,8 +6,8 @@
 //
 // Escalation. E % a year, applied monthly: the monthly rate is
 // (1 + E/100)^(1/12) - 1, so that after k months a value is
-//   base * (1 + E/100)^(k/12),  computed as base * exp((k * log1p(E/100)) / 12)
-// (one exponential per month, no product of k rounded factors). Month 1 is
+//   base * (1 + E/100)^(k/12),  computed as base * exp(k * (log1p(E/100) / 12))
+// (EscalationFactor; no product of k rounded monthly factors). Month 1 is
 // unescalated (k = 0), month m has k = m - 1 (for a price deck, see
 // MonthlyPrices). A cap stops the escalation where it reaches it: rising (E >
 // 0) the value is min(escalated, cap), falling (E < 0) max(escalated, cap);
@@ -28,6 +28,7 @@
 
 #include "declfit/economics/calendar_months.h"
 #include "declfit/economics/economics_error.h"
+#include "declfit/economics/monthly_growth.h"
 
 namespace declfit::economics {
 
@@ -39,11 +40,22 @@ struct Escalation {
 // A finite percentPerYear above -100 and, if any, a finite cap.
 bool IsValidEscalation(const Escalation& escalation);
 
-// (1 + percentPerYear / 100)^(months / 12), as exp((months * log1p(E / 100)) / 12).
+// (1 + percentPerYear / 100)^(months / 12), as
+// exp(months * (log1p(percentPerYear / 100) / 12)). Month by month, the
+// prices and costs of a cash flow take these factors from one exponential per
+// twelve months (monthly_growth.h), within a few ulps of these.
 double EscalationFactor(double percentPerYear, double months);
+
+// The escalation per month as a continuous rate, log1p(percentPerYear / 100)
+// / 12: EscalationFactor is exp(months * it).
+double MonthlyEscalationLog(double percentPerYear);
 
 // base escalated by `months` months, held at the cap (see above).
 double Escalate(double base, const Escalation& escalation, double months);
+
+// The cap applied to `escalated`, the value of `base` after some months of
+// `escalation` (Escalate is CapEscalation(base, base * factor, escalation)).
+double CapEscalation(double base, double escalated, const Escalation& escalation);
 
 enum class DifferentialKind {
   kPerUnit,  // money per unit added to the price
@@ -93,6 +105,22 @@ std::optional<EconomicsError> CheckPrice(const ProductPrice& price);
 // day.
 Result<std::vector<double>> MonthlyPrices(const ProductPrice& price,
                                           std::span<const EconomicMonth> months);
+
+// The prices of MonthlyPrices one month at a time, for a caller that keeps
+// no list: Next(month) for months 1, 2, ... in order.
+class PriceSequence {
+ public:
+  // `price` must be one CheckPrice accepts; it is referred to, not copied.
+  explicit PriceSequence(const ProductPrice& price);
+  // The price of the next month, or nullopt when the deck starts after its
+  // first day (month 1 only: kMissingPriceMonth).
+  std::optional<double> Next(const EconomicMonth& month);
+
+ private:
+  const ProductPrice& price_;
+  MonthlyGrowth growth_;  // the escalation, from the carried price's first month
+  std::size_t entry_ = 0;
+};
 
 // The unweighted mean of twelve first-of-month prices, (p1 + ... + p12) / 12
 // summed in the order given, the price held flat under the rule that fixes a

@@ -313,6 +313,44 @@ TEST(CashFlow, HalfTheInterestsHalveEveryMoneyColumn) {
   }
 }
 
+// A cash flow passed back in as storage leaves nothing of itself in the
+// next: the same bits as a fresh computation, whether the next is longer,
+// shorter or never economic.
+TEST(CashFlow, ReusedStorageKeepsNothingOfTheLastWell) {
+  EconomicTerms rich = HandTerms();
+  rich.capital = {{year{2024} / 5 / 1, 1e6}, {year{2024} / 9 / 9, 2e5}};
+  rich.abandonment = 3e4;
+  EconomicTerms plain;
+  plain.oil.price.flat = 50.0;
+  plain.fixedPerMonth.amount = 100.0;
+  WellVolumes longWell{std::vector<double>(300, 900.0), std::vector<double>(300, 2000.0), {}};
+  WellVolumes shortWell{{50, 40, 30, 1, 0}, {}, {}};
+  const year_month_day asOf = year{2024} / 5 / 1;
+  const auto same = [](const CashFlow& a, const CashFlow& b) {
+    ASSERT_EQ(a.months.size(), b.months.size());
+    EXPECT_EQ(a.uneconomic, b.uneconomic);
+    EXPECT_SAME_BITS(a.capitalAtAsOf, b.capitalAtAsOf);
+    for (std::size_t i = 0; i < a.months.size(); ++i) {
+      EXPECT_EQ(a.months[i].month, b.months[i].month);
+      EXPECT_EQ(a.months[i].period.start, b.months[i].period.start);
+      for (double CashFlowMonth::*column :
+           {&CashFlowMonth::grossOil, &CashFlowMonth::netGas, &CashFlowMonth::oilPrice, &CashFlowMonth::noi,
+            &CashFlowMonth::capital, &CashFlowMonth::abandonment, &CashFlowMonth::ncf,
+            &CashFlowMonth::cumulativeNcf}) {
+        EXPECT_SAME_BITS(a.months[i].*column, b.months[i].*column);
+      }
+    }
+  };
+  CashFlow last = Compute(asOf, longWell, rich);
+  ASSERT_GT(last.LimitMonth(), 12u);
+  CashFlow next = ComputeCashFlow(asOf, shortWell, plain, {}, std::move(last)).value();
+  same(Compute(asOf, shortWell, plain), next);
+  CashFlow dry = ComputeCashFlow(asOf, {{0, 0}, {}, {}}, plain, {}, std::move(next)).value();
+  same(Compute(asOf, {{0, 0}, {}, {}}, plain), dry);
+  CashFlow again = ComputeCashFlow(asOf, longWell, rich, {}, std::move(dry)).value();
+  same(Compute(asOf, longWell, rich), again);
+}
+
 TEST(CashFlow, RefusesEachInvalidInput) {
   const year_month_day asOf = year{2024} / 1 / 1;
   const WellVolumes volumes{{1.0, 2.0}, {3.0, 4.0}, {}};

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "declfit/economics/monthly_growth.h"
 #include "declfit/economics/terms.h"
 
 namespace declfit::economics {
@@ -36,6 +37,25 @@ TEST(Escalation, IsTheAnnualRateAppliedMonthly) {
   }
   // A year of a 10 % escalation is 10 %, twelve monthly steps of 1.1^(1/12).
   EXPECT_LE(RelativeError(1.1, EscalationFactor(10.0, 12)), 1e-15);
+}
+
+// The factors month by month, one exponential per twelve months, stay
+// within 3 + |k c| ulps of exp(k c) (the condition of exp in its rounded
+// argument) however many months: a running product would drift by an ulp a
+// month.
+TEST(MonthlyGrowth, StaysWithinItsBoundOfEachExponential) {
+  for (double c : {std::log1p(0.1) / 12.0, -std::log1p(0.15) / 12.0, 1e-6, -0.3, 0.0}) {
+    SCOPED_TRACE(c);
+    MonthlyGrowth growth(c);
+    for (int k = 0; k < 12000; ++k) {
+      const long double exact = std::exp(static_cast<long double>(k) * static_cast<long double>(c));
+      const double value = growth.Next();
+      if (exact < 1e-300L) break;
+      ASSERT_LE(std::fabs(static_cast<long double>(value) - exact) / exact,
+                (3.0L + std::fabs(k * c)) * std::numeric_limits<double>::epsilon())
+          << "k = " << k;
+    }
+  }
 }
 
 TEST(Escalation, StopsAtItsCap) {

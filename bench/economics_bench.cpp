@@ -62,7 +62,8 @@ econ::EconomicTerms Terms() {
   econ::EconomicTerms t;
   t.workingInterest = 0.875;
   t.netRevenueInterest = 0.7;
-  t.oil.price.deck = {{year{2025} / 1 / 1, 68.0}, {year{2026} / 1 / 1, 71.0}, {year{2027} / 1 / 1, 73.5}};
+  t.oil.price.deck = {
+      {year{2025} / 1 / 1, 68.0}, {year{2026} / 1 / 1, 71.0}, {year{2027} / 1 / 1, 73.5}};
   t.oil.price.escalation = {2.0, 95.0};
   t.oil.price.differentials = {{econ::DifferentialKind::kPerUnit, -3.5},
                                {econ::DifferentialKind::kPercent, -1.0}};
@@ -84,8 +85,8 @@ econ::EconomicTerms Terms() {
   return t;
 }
 
-const econ::Discounting kDiscounting{{10.0, 15.0, 20.0}, econ::Compounding::kEffectiveAnnual,
-                                     econ::DiscountTiming::kMidMonth};
+const econ::Discounting kDiscounting{
+    {10.0, 15.0, 20.0}, econ::Compounding::kEffectiveAnnual, econ::DiscountTiming::kMidMonth};
 
 void BM_MonthlyVolumes(benchmark::State& state) {
   const std::vector<econ::EconomicMonth> months = econ::EconomicMonths(kAsOf, kMonths).value();
@@ -118,9 +119,11 @@ void BM_CashFlow(benchmark::State& state) {
 
 void BM_Summary(benchmark::State& state) {
   const econ::CashFlow flow =
-      econ::ComputeCashFlow(kAsOf, Volumes(econ::EconomicMonths(kAsOf, kMonths).value()), Terms()).value();
+      econ::ComputeCashFlow(kAsOf, Volumes(econ::EconomicMonths(kAsOf, kMonths).value()), Terms())
+          .value();
   if (flow.LimitMonth() != kMonths) {
-    state.SkipWithError(("a life of " + std::to_string(flow.LimitMonth()) + " months, not 600").c_str());
+    state.SkipWithError(
+        ("a life of " + std::to_string(flow.LimitMonth()) + " months, not 600").c_str());
   }
   for (auto _ : state) {
     econ::Result<econ::EconomicSummary> s = econ::Summarize(flow, kDiscounting);
@@ -188,11 +191,20 @@ void BM_BestFitOf120Months(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MonthlyVolumes)->Name("MonthlyVolumes")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MonthlyVolumesFromCumulative)->Name("MonthlyVolumesFromCumulative")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonthlyVolumesFromCumulative)
+    ->Name("MonthlyVolumesFromCumulative")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CashFlow)->Name("CashFlow")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Summary)->Name("Summary")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WellEconomics)->Name("WellEconomics")->ArgName("reuse")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HyperbolicFitOf120Months)->Name("HyperbolicFitOf120Months")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WellEconomics)
+    ->Name("WellEconomics")
+    ->ArgName("reuse")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HyperbolicFitOf120Months)
+    ->Name("HyperbolicFitOf120Months")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BestFitOf120Months)->Name("BestFitOf120Months")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

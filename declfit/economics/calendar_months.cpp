@@ -23,8 +23,9 @@ MonthSequence::MonthSequence(year_month_day asOf)
     : asOf_(asOf),
       asOfDay_(asOf),
       start_(asOf),
-      daysOfFirstMonth_(static_cast<unsigned>(
-          std::chrono::year_month_day_last{asOf.year(), std::chrono::month_day_last{asOf.month()}}.day())) {}
+      daysOfFirstMonth_(static_cast<unsigned>(std::chrono::year_month_day_last{
+          asOf.year(), std::chrono::month_day_last{
+                           asOf.month()}}.day())) {}
 
 EconomicMonth MonthSequence::Next() {
   const std::chrono::sys_days end = FirstOfMonthAfter(asOf_, ++count_);

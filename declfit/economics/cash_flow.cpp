@@ -36,7 +36,8 @@ struct Sale {
 
 Sale SellProduct(const ProductTerms& product, double net, double price) {
   const double shrunk = net * product.shrink;
-  const double sold = product.price.unit == PriceUnit::kPerMMBtu ? shrunk * product.heatValue : shrunk;
+  const double sold =
+      product.price.unit == PriceUnit::kPerMMBtu ? shrunk * product.heatValue : shrunk;
   const double revenue = sold * price;
   const double severance = std::max(revenue, 0.0) * (product.severancePercent / 100.0) +
                            shrunk * product.severancePerUnit;
@@ -48,7 +49,9 @@ class CostSeries {
  public:
   explicit CostSeries(const OperatingCost& cost)
       : cost_(cost), growth_(MonthlyEscalationLog(cost.escalation.percentPerYear)) {}
-  double Next() { return CapEscalation(cost_.amount, cost_.amount * growth_.Next(), cost_.escalation); }
+  double Next() {
+    return CapEscalation(cost_.amount, cost_.amount * growth_.Next(), cost_.escalation);
+  }
 
  private:
   const OperatingCost& cost_;
@@ -92,12 +95,14 @@ std::size_t MaxLifeMonths(const LimitSettings& limit) {
 }
 
 std::size_t EconomicLimitMonth(std::span<const double> noi, LimitRule rule) {
-  return LimitMonth(noi.size(), [&](std::size_t i) { return noi[i]; }, rule);
+  return LimitMonth(
+      noi.size(), [&](std::size_t i) { return noi[i]; }, rule);
 }
 
 const char* ReasonMessage(NoEconomicLife reason) {
   switch (reason) {
-    case NoEconomicLife::kNoMonths: return "not economic: no forecast months to evaluate";
+    case NoEconomicLife::kNoMonths:
+      return "not economic: no forecast months to evaluate";
     case NoEconomicLife::kCumulativeNeverPositive:
       return "not economic: the cumulative operating income is never positive";
     case NoEconomicLife::kFirstMonthNegative:
@@ -164,8 +169,9 @@ Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVol
     row.gasSeverance = gas.severance;
     const double revenue = row.Revenue();
     const double severance = row.Severance();
-    const double base =
-        terms.adValoremBase == AdValoremBase::kRevenueAfterSeverance ? revenue - severance : revenue;
+    const double base = terms.adValoremBase == AdValoremBase::kRevenueAfterSeverance
+                            ? revenue - severance
+                            : revenue;
     row.adValorem = std::max(base, 0.0) * (terms.adValoremPercent / 100.0);
     const double fixedCost = fixed.Next(), oilCost = perOil.Next(), gasCost = perGas.Next(),
                  waterCost = perWater.Next();
@@ -175,23 +181,24 @@ Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVol
     if (!std::isfinite(row.noi)) return EconomicsError::kMoneyOverflow;
   }
 
-  const std::size_t limitMonth =
-      LimitMonth(count, [&](std::size_t i) { return flow.months[i].noi; }, limit.rule);
+  const std::size_t limitMonth = LimitMonth(
+      count, [&](std::size_t i) { return flow.months[i].noi; }, limit.rule);
   flow.months.resize(limitMonth);
   if (limitMonth == 0) {
-    flow.uneconomic = count == 0                               ? NoEconomicLife::kNoMonths
-                      : limit.rule == LimitRule::kMaxCumulative ? NoEconomicLife::kCumulativeNeverPositive
-                      : limit.rule == LimitRule::kFirstNegative ? NoEconomicLife::kFirstMonthNegative
-                                                                : NoEconomicLife::kNoPositiveMonth;
+    flow.uneconomic =
+        count == 0                                ? NoEconomicLife::kNoMonths
+        : limit.rule == LimitRule::kMaxCumulative ? NoEconomicLife::kCumulativeNeverPositive
+        : limit.rule == LimitRule::kFirstNegative ? NoEconomicLife::kFirstMonthNegative
+                                                  : NoEconomicLife::kNoPositiveMonth;
     return flow;
   }
   // Capital in the month that holds its date; months end on the first day of
   // the next, so a month holds the dates before its end.
   for (const DatedAmount& capital : terms.capital) {
     const double day = static_cast<double>((std::chrono::sys_days{capital.date} - asOfDay).count());
-    const auto month = std::upper_bound(
-        flow.months.begin(), flow.months.end(), day,
-        [](double d, const CashFlowMonth& row) { return d < row.period.endDay; });
+    const auto month =
+        std::upper_bound(flow.months.begin(), flow.months.end(), day,
+                         [](double d, const CashFlowMonth& row) { return d < row.period.endDay; });
     if (month == flow.months.end()) continue;  // after the limit
     const double amount = capital.amount * wi;
     month->capital += amount;

@@ -11,9 +11,12 @@ bool IsValidDiscountRate(double ratePercent) {
 double MonthlyDiscountLog(double ratePercent, Compounding compounding) {
   const double r = ratePercent / 100.0;
   switch (compounding) {
-    case Compounding::kEffectiveAnnual: return std::log1p(r) / 12.0;
-    case Compounding::kNominalMonthly: return std::log1p(r / 12.0);
-    case Compounding::kContinuous: return r / 12.0;
+    case Compounding::kEffectiveAnnual:
+      return std::log1p(r) / 12.0;
+    case Compounding::kNominalMonthly:
+      return std::log1p(r / 12.0);
+    case Compounding::kContinuous:
+      return r / 12.0;
   }
   return 0.0;
 }

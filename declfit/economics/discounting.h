@@ -30,8 +30,7 @@ enum class Compounding { kEffectiveAnnual, kNominalMonthly, kContinuous };
 
 enum class DiscountTiming { kEndOfMonth, kMidMonth };
 
-// A finite rate above -100 % (every factor is then positive and finite for
-// a finite time).
+// A finite rate above -100 % (every factor is then positive).
 bool IsValidDiscountRate(double ratePercent);
 
 // The factor of an amount `months` months after the as-of date.

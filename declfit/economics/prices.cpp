@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace declfit::economics {
 
 bool IsValidEscalation(const Escalation& e) {
@@ -20,7 +19,8 @@ double EscalationFactor(double percentPerYear, double months) {
 }
 
 double Escalate(double base, const Escalation& escalation, double months) {
-  return CapEscalation(base, base * EscalationFactor(escalation.percentPerYear, months), escalation);
+  return CapEscalation(base, base * EscalationFactor(escalation.percentPerYear, months),
+                       escalation);
 }
 
 double CapEscalation(double base, double escalated, const Escalation& escalation) {
@@ -33,7 +33,8 @@ double CapEscalation(double base, double escalated, const Escalation& escalation
 
 double ApplyDifferentials(double price, std::span<const Differential> differentials) {
   for (const Differential& d : differentials) {
-    price = d.kind == DifferentialKind::kPerUnit ? price + d.value : price * (1.0 + d.value / 100.0);
+    price =
+        d.kind == DifferentialKind::kPerUnit ? price + d.value : price * (1.0 + d.value / 100.0);
   }
   return price;
 }

@@ -19,7 +19,8 @@ int Sign(double x) { return (x > 0.0) - (x < 0.0); }
 
 int SignChanges(std::span<const Term> terms) {
   int changes = 0;
-  for (std::size_t k = 1; k < terms.size(); ++k) changes += Sign(terms[k].c) != Sign(terms[k - 1].c);
+  for (std::size_t k = 1; k < terms.size(); ++k)
+    changes += Sign(terms[k].c) != Sign(terms[k - 1].c);
   return changes;
 }
 
@@ -67,7 +68,8 @@ Evaluation Evaluate(std::span<const Term> terms, double s) {
   double value = 0.0, slope = 0.0, magnitude = 0.0, factor = 1.0;
   for (std::size_t j = 0; j < n && factor != 0.0; ++j) {
     const std::size_t k = fromFirst ? j : n - 1 - j;
-    if (j > 0) factor *= gaps.Of(fromFirst ? terms[k].t - terms[k - 1].t : terms[k + 1].t - terms[k].t);
+    if (j > 0)
+      factor *= gaps.Of(fromFirst ? terms[k].t - terms[k - 1].t : terms[k + 1].t - terms[k].t);
     const double x = terms[k].c * factor;
     value += x;
     slope += (reference - terms[k].t) * x;
@@ -143,14 +145,15 @@ Bracket RootBracket(std::span<const Term> terms) {
 // investment, income and an abandonment cost: F(0) > 0 between two negative
 // ends.
 bool ScanShowsTwoRoots(std::span<const Term> terms, Bracket bracket) {
-  static constexpr double kAnnualRates[] = {0.0,  0.1,    -0.5,  0.3,  -0.9, 1.0,     -0.99,
-                                            0.03, -0.2,   3.0,   -0.999, 0.6, -0.05,  10.0,
-                                            -0.9999, 30.0, 100.0, 1000.0};
+  static constexpr double kAnnualRates[] = {0.0,   0.1,  -0.5,    0.3,  -0.9,   1.0,
+                                            -0.99, 0.03, -0.2,    3.0,  -0.999, 0.6,
+                                            -0.05, 10.0, -0.9999, 30.0, 100.0,  1000.0};
   struct Point {
     double s;
     int sign;
   };
-  std::vector<Point> points{{bracket.lo, Sign(terms.back().c)}, {bracket.hi, Sign(terms.front().c)}};
+  std::vector<Point> points{{bracket.lo, Sign(terms.back().c)},
+                            {bracket.hi, Sign(terms.front().c)}};
   for (double rate : kAnnualRates) {
     const double s = std::log1p(rate) / 12.0;
     if (!(s > bracket.lo && s < bracket.hi)) continue;
@@ -204,11 +207,14 @@ std::vector<Root> FindRoots(std::span<const Term> terms, double lo, double hi) {
 
 const char* ReasonMessage(NoRateOfReturn reason) {
   switch (reason) {
-    case NoRateOfReturn::kNoSignChange: return "no rate of return: the cash flow never changes sign";
-    case NoRateOfReturn::kNoRoot: return "no rate of return: the present value is zero at no rate";
+    case NoRateOfReturn::kNoSignChange:
+      return "no rate of return: the cash flow never changes sign";
+    case NoRateOfReturn::kNoRoot:
+      return "no rate of return: the present value is zero at no rate";
     case NoRateOfReturn::kMultipleRoots:
       return "no single rate of return: the present value is zero at more than one rate";
-    case NoRateOfReturn::kBeyondRange: return "the rate of return is beyond the range of a double";
+    case NoRateOfReturn::kBeyondRange:
+      return "the rate of return is beyond the range of a double";
   }
   return "no rate of return";
 }
@@ -229,7 +235,8 @@ RateOfReturn InternalRateOfReturn(std::span<const TimedAmount> flows) {
     if (ScanShowsTwoRoots(terms, bracket)) return {std::nullopt, NoRateOfReturn::kMultipleRoots};
     const std::vector<Root> roots = FindRoots(terms, bracket.lo, bracket.hi);
     if (roots.empty()) return {std::nullopt, NoRateOfReturn::kNoRoot};
-    if (roots.size() > 1 || roots[0].touching) return {std::nullopt, NoRateOfReturn::kMultipleRoots};
+    if (roots.size() > 1 || roots[0].touching)
+      return {std::nullopt, NoRateOfReturn::kMultipleRoots};
     root = roots[0].s;
   }
   const double percent = 100.0 * std::expm1(12.0 * root);

@@ -77,7 +77,7 @@ const char* ReasonMessage(NoRateOfReturn reason);
 
 // The rate, or why there is none.
 struct RateOfReturn {
-  std::optional<double> percentPerYear;  // effective annual, in percent
+  std::optional<double> percentPerYear;                   // effective annual, in percent
   NoRateOfReturn reason = NoRateOfReturn::kNoSignChange;  // when there is none
 };
 

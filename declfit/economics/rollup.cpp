@@ -7,11 +7,11 @@ namespace {
 
 // The summed columns, in the order of the cells.
 constexpr double CashFlowMonth::*kSummed[] = {
-    &CashFlowMonth::grossOil,     &CashFlowMonth::grossGas,     &CashFlowMonth::grossWater,
-    &CashFlowMonth::netOil,       &CashFlowMonth::netGas,       &CashFlowMonth::oilRevenue,
-    &CashFlowMonth::gasRevenue,   &CashFlowMonth::oilSeverance, &CashFlowMonth::gasSeverance,
-    &CashFlowMonth::adValorem,    &CashFlowMonth::opex,         &CashFlowMonth::noi,
-    &CashFlowMonth::capital,      &CashFlowMonth::abandonment,  &CashFlowMonth::ncf,
+    &CashFlowMonth::grossOil,   &CashFlowMonth::grossGas,     &CashFlowMonth::grossWater,
+    &CashFlowMonth::netOil,     &CashFlowMonth::netGas,       &CashFlowMonth::oilRevenue,
+    &CashFlowMonth::gasRevenue, &CashFlowMonth::oilSeverance, &CashFlowMonth::gasSeverance,
+    &CashFlowMonth::adValorem,  &CashFlowMonth::opex,         &CashFlowMonth::noi,
+    &CashFlowMonth::capital,    &CashFlowMonth::abandonment,  &CashFlowMonth::ncf,
 };
 
 }  // namespace

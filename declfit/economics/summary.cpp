@@ -24,7 +24,8 @@ double NcfAfterAsOf(const CashFlow& flow, std::size_t i) {
 // then month 2's times exp(-(k c)), k = 0, 1, ... (discounting.h).
 class MonthFactors {
  public:
-  MonthFactors(const CashFlow& flow, double ratePercent, Compounding compounding, DiscountTiming timing)
+  MonthFactors(const CashFlow& flow, double ratePercent, Compounding compounding,
+               DiscountTiming timing)
       : flow_(flow),
         timing_(timing),
         c_(MonthlyDiscountLog(ratePercent, compounding)),
@@ -56,9 +57,10 @@ class PayoutFinder {
     if (found_) return;
     if (cumulative >= 0.0) {
       const double start = row.period.endTime - row.period.length;
-      found_ = !(before_ < 0.0)
-                   ? Payout{row.month, start}
-                   : Payout{row.month, start + row.period.length * (-before_ / (cumulative - before_))};
+      found_ =
+          !(before_ < 0.0)
+              ? Payout{row.month, start}
+              : Payout{row.month, start + row.period.length * (-before_ / (cumulative - before_))};
     }
     before_ = cumulative;
   }
@@ -89,7 +91,8 @@ void WalkDiscounted(const CashFlow& flow, double ratePercent, Compounding compou
 }  // namespace
 
 Result<std::vector<DiscountedMonth>> DiscountCashFlow(const CashFlow& flow, double ratePercent,
-                                                      Compounding compounding, DiscountTiming timing) {
+                                                      Compounding compounding,
+                                                      DiscountTiming timing) {
   if (!IsValidDiscountRate(ratePercent)) return EconomicsError::kInvalidDiscountRate;
   std::vector<DiscountedMonth> discounted(flow.months.size());
   WalkDiscounted(flow, ratePercent, compounding, timing,
@@ -156,7 +159,8 @@ Result<EconomicSummary> Summarize(const CashFlow& flow, const Discounting& disco
   amounts.reserve(flow.months.size() + 1);
   amounts.push_back({0.0, -flow.capitalAtAsOf});
   for (std::size_t i = 0; i < flow.months.size(); ++i) {
-    amounts.push_back({DiscountTime(flow.months[i].period, discounting.timing), NcfAfterAsOf(flow, i)});
+    amounts.push_back(
+        {DiscountTime(flow.months[i].period, discounting.timing), NcfAfterAsOf(flow, i)});
   }
   s.irr = InternalRateOfReturn(amounts);
   return s;

@@ -57,7 +57,8 @@ struct DiscountedMonth {
 // The discounted columns of every month of `flow` at one rate. Errors:
 // kInvalidDiscountRate.
 Result<std::vector<DiscountedMonth>> DiscountCashFlow(const CashFlow& flow, double ratePercent,
-                                                      Compounding compounding, DiscountTiming timing);
+                                                      Compounding compounding,
+                                                      DiscountTiming timing);
 
 struct Payout {
   std::size_t month = 0;  // the first month with a cumulative >= 0
@@ -80,11 +81,11 @@ struct EconomicSummary {
   double noi = 0.0;
   double capital = 0.0;
   double abandonment = 0.0;
-  double ncf = 0.0;                  // undiscounted
-  std::vector<double> pv;            // PV(NCF) at each rate, in the order given
+  double ncf = 0.0;        // undiscounted
+  std::vector<double> pv;  // PV(NCF) at each rate, in the order given
   RateOfReturn irr;
-  std::optional<Payout> payout;      // empty when the cumulative NCF stays negative
-  std::optional<Payout> discountedPayout;  // at the first rate; empty without a rate
+  std::optional<Payout> payout;              // empty when the cumulative NCF stays negative
+  std::optional<Payout> discountedPayout;    // at the first rate; empty without a rate
   std::optional<double> profitabilityIndex;  // empty without capital or without a rate
 };
 

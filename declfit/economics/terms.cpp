@@ -28,8 +28,8 @@ std::optional<EconomicsError> CheckTerms(const EconomicTerms& terms) {
       return EconomicsError::kInvalidHeatValue;
     }
   }
-  for (double percent : {terms.oil.severancePercent, terms.gas.severancePercent,
-                         terms.adValoremPercent}) {
+  for (double percent :
+       {terms.oil.severancePercent, terms.gas.severancePercent, terms.adValoremPercent}) {
     if (!(percent >= 0.0 && percent <= 100.0)) return EconomicsError::kInvalidTaxPercent;
   }
   for (double perUnit : {terms.oil.severancePerUnit, terms.gas.severancePerUnit}) {
@@ -56,7 +56,8 @@ Result<EconomicTerms> WithAveragePrices(const EconomicTerms& terms,
   const Result<double> gas = AverageOfTwelvePrices(gasFirstOfMonthPrices);
   if (!gas) return gas.error();
   EconomicTerms averaged = terms;
-  for (auto [product, price] : {std::pair{&averaged.oil, oil.value()}, std::pair{&averaged.gas, gas.value()}}) {
+  for (auto [product, price] :
+       {std::pair{&averaged.oil, oil.value()}, std::pair{&averaged.gas, gas.value()}}) {
     product->price.flat = price;
     product->price.deck.clear();
     product->price.escalation = {};

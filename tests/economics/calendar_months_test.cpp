@@ -31,19 +31,31 @@ TEST(EconomicMonths, FollowTheCalendar) {
   struct Case {
     const char* name;
     year_month_day asOf;
-    std::vector<int> days;        // of months 1, 2, ...
-    double firstLength;           // month 1 in months
+    std::vector<int> days;  // of months 1, 2, ...
+    double firstLength;     // month 1 in months
     std::vector<year_month_day> starts;
   };
   const Case cases[] = {
-      {"first of a common year's month", year{2023} / 1 / 1, {31, 28, 31, 30, 31}, 1.0,
+      {"first of a common year's month",
+       year{2023} / 1 / 1,
+       {31, 28, 31, 30, 31},
+       1.0,
        {year{2023} / 1 / 1, year{2023} / 2 / 1, year{2023} / 3 / 1, year{2023} / 4 / 1,
         year{2023} / 5 / 1}},
-      {"mid-January of a leap year", year{2024} / 1 / 15, {17, 29, 31, 30}, 17.0 / 31.0,
+      {"mid-January of a leap year",
+       year{2024} / 1 / 15,
+       {17, 29, 31, 30},
+       17.0 / 31.0,
        {year{2024} / 1 / 15, year{2024} / 2 / 1, year{2024} / 3 / 1, year{2024} / 4 / 1}},
-      {"last day of a year", year{2023} / 12 / 31, {1, 31, 29}, 1.0 / 31.0,
+      {"last day of a year",
+       year{2023} / 12 / 31,
+       {1, 31, 29},
+       1.0 / 31.0,
        {year{2023} / 12 / 31, year{2024} / 1 / 1, year{2024} / 2 / 1}},
-      {"February 29", year{2024} / 2 / 29, {1, 31}, 1.0 / 29.0,
+      {"February 29",
+       year{2024} / 2 / 29,
+       {1, 31},
+       1.0 / 29.0,
        {year{2024} / 2 / 29, year{2024} / 3 / 1}},
   };
   for (const Case& c : cases) {
@@ -101,10 +113,13 @@ TEST(MonthlyVolumes, ExponentialCurveHasClosedFormMonths) {
   double t1 = 0.0;
   for (std::size_t i = 0; i < months.size(); ++i) {
     SCOPED_TRACE(i + 1);
-    const std::chrono::year_month ym =
-        std::chrono::year_month{year{2024}, std::chrono::January} + std::chrono::months{static_cast<int>(i)};
-    const double days =
-        i == 0 ? 17.0 : static_cast<unsigned>(std::chrono::year_month_day_last{ym.year(), std::chrono::month_day_last{ym.month()}}.day());
+    const std::chrono::year_month ym = std::chrono::year_month{year{2024}, std::chrono::January} +
+                                       std::chrono::months{static_cast<int>(i)};
+    const double days = i == 0 ? 17.0
+                               : static_cast<unsigned>(std::chrono::year_month_day_last{
+                                     ym.year(),
+                                     std::chrono::month_day_last{
+                                         ym.month()}}.day());
     const double t2 = t1 + days;
     const double expected = q0 * a * (std::exp(-t1 / a) - std::exp(-t2 / a));
     EXPECT_LE(RelativeError(expected, fromCumulative[i]), 1e-9);

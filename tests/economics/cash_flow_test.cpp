@@ -45,7 +45,8 @@ EconomicTerms HandTerms() {
   t.workingInterest = 0.8;
   t.netRevenueInterest = 0.7;
   t.oil.price.flat = 70.0;
-  t.oil.price.differentials = {{DifferentialKind::kPerUnit, -3.0}, {DifferentialKind::kPercent, -2.0}};
+  t.oil.price.differentials = {{DifferentialKind::kPerUnit, -3.0},
+                               {DifferentialKind::kPercent, -2.0}};
   t.oil.severancePercent = 4.6;
   t.oil.severancePerUnit = 0.05;
   t.gas.price.flat = 3.0;
@@ -128,7 +129,7 @@ TEST(CashFlow, NegativePricesPayNoPercentageTax) {
   EXPECT_CLOSE(-2000.0, m1.gasRevenue);
   EXPECT_CLOSE(100.0, m1.gasSeverance);  // 1000 * 0.1, no percentage
   EXPECT_CLOSE(50.0, m1.oilSeverance);
-  EXPECT_EQ(m1.adValorem, 0.0);          // the base -1150 is negative
+  EXPECT_EQ(m1.adValorem, 0.0);  // the base -1150 is negative
   EXPECT_CLOSE(-1150.0, m1.noi);
   const CashFlowMonth& m2 = flow.months[1];
   EXPECT_CLOSE(3000.0 - 350.0, m2.Revenue() - m2.Severance());
@@ -183,13 +184,17 @@ TEST(CashFlow, NeverEconomicHasNoMonthsAndSaysWhy) {
   // NOI -3, 2, -4: the cumulative never above 0, a first loss in month 1,
   // but a profit in month 2.
   const WellVolumes volumes{{2, 7, 1}, {}, {}};
-  const CashFlow maxCum = Compute(year{2024} / 1 / 1, volumes, terms, {LimitRule::kMaxCumulative, 50});
+  const CashFlow maxCum =
+      Compute(year{2024} / 1 / 1, volumes, terms, {LimitRule::kMaxCumulative, 50});
   EXPECT_EQ(maxCum.uneconomic, NoEconomicLife::kCumulativeNeverPositive);
-  const CashFlow firstNegative = Compute(year{2024} / 1 / 1, volumes, terms, {LimitRule::kFirstNegative, 50});
+  const CashFlow firstNegative =
+      Compute(year{2024} / 1 / 1, volumes, terms, {LimitRule::kFirstNegative, 50});
   EXPECT_EQ(firstNegative.uneconomic, NoEconomicLife::kFirstMonthNegative);
-  const CashFlow lastPositive = Compute(year{2024} / 1 / 1, volumes, terms, {LimitRule::kLastPositive, 50});
+  const CashFlow lastPositive =
+      Compute(year{2024} / 1 / 1, volumes, terms, {LimitRule::kLastPositive, 50});
   EXPECT_EQ(lastPositive.LimitMonth(), 2u);  // the loss of month 1 is carried
-  const CashFlow dry = Compute(year{2024} / 1 / 1, {{0, 0, 0}, {}, {}}, terms, {LimitRule::kLastPositive, 50});
+  const CashFlow dry =
+      Compute(year{2024} / 1 / 1, {{0, 0, 0}, {}, {}}, terms, {LimitRule::kLastPositive, 50});
   EXPECT_EQ(dry.uneconomic, NoEconomicLife::kNoPositiveMonth);
   const CashFlow none = Compute(year{2024} / 1 / 1, {}, terms);
   EXPECT_EQ(none.uneconomic, NoEconomicLife::kNoMonths);
@@ -213,8 +218,9 @@ TEST(CashFlow, CostsOfAPartialMonthAndEscalatedCosts) {
   terms.fixedPerMonth = {3100.0, {6.0, std::nullopt}};
   terms.perOilUnit = {2.0, {12.0, 2.1}};
   terms.perWaterUnit = {1.0, {-12.0, std::nullopt}};
-  const CashFlow flow = Compute(year{2025} / 5 / 11, {std::vector<double>(14, 100.0), {}, std::vector<double>(14, 40.0)},
-                                terms);
+  const CashFlow flow =
+      Compute(year{2025} / 5 / 11,
+              {std::vector<double>(14, 100.0), {}, std::vector<double>(14, 40.0)}, terms);
   ASSERT_EQ(flow.LimitMonth(), 14u);
   EXPECT_CLOSE(0.5 * 3100.0 * 21.0 / 31.0 + 0.5 * 100.0 * 2.0 + 0.5 * 40.0, flow.months[0].opex);
   for (std::size_t m = 2; m <= 14; ++m) {
@@ -235,8 +241,10 @@ TEST(CashFlow, CapitalAndAbandonment) {
   terms.oil.price.flat = 10.0;
   terms.workingInterest = 0.25;
   terms.fixedPerMonth.amount = 100.0;
-  terms.capital = {{year{2024} / 6 / 15, 1000.0}, {year{2024} / 6 / 20, 200.0},
-                   {year{2024} / 7 / 31, 400.0}, {year{2024} / 8 / 1, 800.0},
+  terms.capital = {{year{2024} / 6 / 15, 1000.0},
+                   {year{2024} / 6 / 20, 200.0},
+                   {year{2024} / 7 / 31, 400.0},
+                   {year{2024} / 8 / 1, 800.0},
                    {year{2025} / 6 / 1, 1e6}};
   terms.abandonment = 2000.0;
   // Income for four months (to October 1), then none.
@@ -256,18 +264,24 @@ TEST(CashFlow, CapitalAndAbandonment) {
     EXPECT_EQ(m.cumulativeNcf, cumulative);
   }
   terms.capital.push_back({year{2024} / 6 / 14, 1.0});
-  EXPECT_EQ(ComputeCashFlow(year{2024} / 6 / 15, volumes, terms).error(), EconomicsError::kCapitalBeforeAsOf);
+  EXPECT_EQ(ComputeCashFlow(year{2024} / 6 / 15, volumes, terms).error(),
+            EconomicsError::kCapitalBeforeAsOf);
 }
 
 TEST(CashFlow, LifeIsCapped) {
   EconomicTerms terms;
   terms.oil.price.flat = 10.0;
   const WellVolumes volumes{std::vector<double>(30, 1.0), {}, {}};
-  EXPECT_EQ(Compute(year{2024} / 1 / 1, volumes, terms, {LimitRule::kMaxCumulative, 2}).LimitMonth(), 24u);
-  EXPECT_EQ(Compute(year{2024} / 1 / 1, volumes, terms, {LimitRule::kLastPositive, 50}).LimitMonth(), 30u);
+  EXPECT_EQ(
+      Compute(year{2024} / 1 / 1, volumes, terms, {LimitRule::kMaxCumulative, 2}).LimitMonth(),
+      24u);
+  EXPECT_EQ(
+      Compute(year{2024} / 1 / 1, volumes, terms, {LimitRule::kLastPositive, 50}).LimitMonth(),
+      30u);
   // The cap counts months, a partial first month among them.
-  EXPECT_EQ(Compute(year{2024} / 1 / 20, volumes, terms, {LimitRule::kFirstNegative, 1}).LimitDate(),
-            year{2025} / 1 / 1);
+  EXPECT_EQ(
+      Compute(year{2024} / 1 / 20, volumes, terms, {LimitRule::kFirstNegative, 1}).LimitDate(),
+      year{2025} / 1 / 1);
   EXPECT_EQ(MaxLifeMonths({}), 600u);
 }
 
@@ -306,8 +320,9 @@ TEST(CashFlow, HalfTheInterestsHalveEveryMoneyColumn) {
     for (double CashFlowMonth::*column :
          {&CashFlowMonth::netOil, &CashFlowMonth::netGas, &CashFlowMonth::oilRevenue,
           &CashFlowMonth::gasRevenue, &CashFlowMonth::oilSeverance, &CashFlowMonth::gasSeverance,
-          &CashFlowMonth::adValorem, &CashFlowMonth::opex, &CashFlowMonth::noi, &CashFlowMonth::capital,
-          &CashFlowMonth::abandonment, &CashFlowMonth::ncf, &CashFlowMonth::cumulativeNcf}) {
+          &CashFlowMonth::adValorem, &CashFlowMonth::opex, &CashFlowMonth::noi,
+          &CashFlowMonth::capital, &CashFlowMonth::abandonment, &CashFlowMonth::ncf,
+          &CashFlowMonth::cumulativeNcf}) {
       EXPECT_SAME_BITS(x.*column / 2.0, y.*column);
     }
   }
@@ -334,9 +349,9 @@ TEST(CashFlow, ReusedStorageKeepsNothingOfTheLastWell) {
       EXPECT_EQ(a.months[i].month, b.months[i].month);
       EXPECT_EQ(a.months[i].period.start, b.months[i].period.start);
       for (double CashFlowMonth::*column :
-           {&CashFlowMonth::grossOil, &CashFlowMonth::netGas, &CashFlowMonth::oilPrice, &CashFlowMonth::noi,
-            &CashFlowMonth::capital, &CashFlowMonth::abandonment, &CashFlowMonth::ncf,
-            &CashFlowMonth::cumulativeNcf}) {
+           {&CashFlowMonth::grossOil, &CashFlowMonth::netGas, &CashFlowMonth::oilPrice,
+            &CashFlowMonth::noi, &CashFlowMonth::capital, &CashFlowMonth::abandonment,
+            &CashFlowMonth::ncf, &CashFlowMonth::cumulativeNcf}) {
         EXPECT_SAME_BITS(a.months[i].*column, b.months[i].*column);
       }
     }
@@ -367,45 +382,104 @@ TEST(CashFlow, RefusesEachInvalidInput) {
     return t;
   };
   const Case cases[] = {
-      {"WI above 1", with([](EconomicTerms& t) { t.workingInterest = 1.0000001; }), volumes, {},
+      {"WI above 1",
+       with([](EconomicTerms& t) { t.workingInterest = 1.0000001; }),
+       volumes,
+       {},
        EconomicsError::kInvalidWorkingInterest},
-      {"WI NaN", with([](EconomicTerms& t) { t.workingInterest = kNaN; }), volumes, {},
+      {"WI NaN",
+       with([](EconomicTerms& t) { t.workingInterest = kNaN; }),
+       volumes,
+       {},
        EconomicsError::kInvalidWorkingInterest},
-      {"NRI negative", with([](EconomicTerms& t) { t.netRevenueInterest = -0.1; }), volumes, {},
+      {"NRI negative",
+       with([](EconomicTerms& t) { t.netRevenueInterest = -0.1; }),
+       volumes,
+       {},
        EconomicsError::kInvalidRevenueInterest},
-      {"gas price NaN", with([](EconomicTerms& t) { t.gas.price.flat = kNaN; }), volumes, {},
+      {"gas price NaN",
+       with([](EconomicTerms& t) { t.gas.price.flat = kNaN; }),
+       volumes,
+       {},
        EconomicsError::kInvalidPrice},
-      {"shrink negative", with([](EconomicTerms& t) { t.gas.shrink = -0.5; }), volumes, {},
+      {"shrink negative",
+       with([](EconomicTerms& t) { t.gas.shrink = -0.5; }),
+       volumes,
+       {},
        EconomicsError::kInvalidShrink},
-      {"heat value 0", with([](EconomicTerms& t) { t.gas.heatValue = 0.0; }), volumes, {},
+      {"heat value 0",
+       with([](EconomicTerms& t) { t.gas.heatValue = 0.0; }),
+       volumes,
+       {},
        EconomicsError::kInvalidHeatValue},
-      {"severance above 100 %", with([](EconomicTerms& t) { t.oil.severancePercent = 101.0; }), volumes, {},
+      {"severance above 100 %",
+       with([](EconomicTerms& t) { t.oil.severancePercent = 101.0; }),
+       volumes,
+       {},
        EconomicsError::kInvalidTaxPercent},
-      {"ad valorem negative", with([](EconomicTerms& t) { t.adValoremPercent = -1.0; }), volumes, {},
+      {"ad valorem negative",
+       with([](EconomicTerms& t) { t.adValoremPercent = -1.0; }),
+       volumes,
+       {},
        EconomicsError::kInvalidTaxPercent},
-      {"severance per unit negative", with([](EconomicTerms& t) { t.gas.severancePerUnit = -0.01; }),
-       volumes, {}, EconomicsError::kInvalidTaxPerUnit},
-      {"water cost negative", with([](EconomicTerms& t) { t.perWaterUnit.amount = -1.0; }), volumes, {},
+      {"severance per unit negative",
+       with([](EconomicTerms& t) { t.gas.severancePerUnit = -0.01; }),
+       volumes,
+       {},
+       EconomicsError::kInvalidTaxPerUnit},
+      {"water cost negative",
+       with([](EconomicTerms& t) { t.perWaterUnit.amount = -1.0; }),
+       volumes,
+       {},
        EconomicsError::kInvalidOperatingCost},
-      {"cost escalation -100 %", with([](EconomicTerms& t) { t.fixedPerMonth.escalation.percentPerYear = -100.0; }),
-       volumes, {}, EconomicsError::kInvalidEscalation},
-      {"capital NaN", with([](EconomicTerms& t) { t.capital = {{year{2024} / 2 / 1, kNaN}}; }), volumes, {},
+      {"cost escalation -100 %",
+       with([](EconomicTerms& t) { t.fixedPerMonth.escalation.percentPerYear = -100.0; }),
+       volumes,
+       {},
+       EconomicsError::kInvalidEscalation},
+      {"capital NaN",
+       with([](EconomicTerms& t) {
+         t.capital = {{year{2024} / 2 / 1, kNaN}};
+       }),
+       volumes,
+       {},
        EconomicsError::kInvalidCapital},
-      {"capital dated February 30", with([](EconomicTerms& t) { t.capital = {{year{2024} / 2 / 30, 1.0}}; }),
-       volumes, {}, EconomicsError::kInvalidCapital},
-      {"abandonment negative", with([](EconomicTerms& t) { t.abandonment = -1.0; }), volumes, {},
+      {"capital dated February 30",
+       with([](EconomicTerms& t) {
+         t.capital = {{year{2024} / 2 / 30, 1.0}};
+       }),
+       volumes,
+       {},
+       EconomicsError::kInvalidCapital},
+      {"abandonment negative",
+       with([](EconomicTerms& t) { t.abandonment = -1.0; }),
+       volumes,
+       {},
        EconomicsError::kInvalidAbandonment},
       {"deck after the as-of date",
-       with([](EconomicTerms& t) { t.oil.price.deck = {{year{2024} / 1 / 2, 70.0}}; }), volumes, {},
+       with([](EconomicTerms& t) {
+         t.oil.price.deck = {{year{2024} / 1 / 2, 70.0}};
+       }),
+       volumes,
+       {},
        EconomicsError::kMissingPriceMonth},
       {"volume negative", {}, {{1.0, -2.0}, {}, {}}, {}, EconomicsError::kInvalidVolume},
-      {"volume infinite", {}, {{}, {std::numeric_limits<double>::infinity()}, {}}, {},
+      {"volume infinite",
+       {},
+       {{}, {std::numeric_limits<double>::infinity()}, {}},
+       {},
        EconomicsError::kInvalidVolume},
       {"lengths differ", {}, {{1.0, 2.0}, {}, {1.0}}, {}, EconomicsError::kVolumeLengthsDiffer},
       {"life cap 0", {}, volumes, {LimitRule::kMaxCumulative, 0}, EconomicsError::kInvalidLifeCap},
-      {"life cap 1001", {}, volumes, {LimitRule::kMaxCumulative, 1001}, EconomicsError::kInvalidLifeCap},
+      {"life cap 1001",
+       {},
+       volumes,
+       {LimitRule::kMaxCumulative, 1001},
+       EconomicsError::kInvalidLifeCap},
       {"price near the largest double",
-       with([](EconomicTerms& t) { t.oil.price.flat = 1e308; }), {{1e10}, {}, {}}, {},
+       with([](EconomicTerms& t) { t.oil.price.flat = 1e308; }),
+       {{1e10}, {}, {}},
+       {},
        EconomicsError::kMoneyOverflow},
   };
   for (const Case& c : cases) {
@@ -414,7 +488,8 @@ TEST(CashFlow, RefusesEachInvalidInput) {
     ASSERT_FALSE(flow.ok());
     EXPECT_EQ(flow.error(), c.error) << ErrorMessage(flow.error());
   }
-  EXPECT_EQ(ComputeCashFlow(year{2023} / 2 / 29, volumes, {}).error(), EconomicsError::kInvalidAsOfDate);
+  EXPECT_EQ(ComputeCashFlow(year{2023} / 2 / 29, volumes, {}).error(),
+            EconomicsError::kInvalidAsOfDate);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ TEST(Escalation, IsTheAnnualRateAppliedMonthly) {
       SCOPED_TRACE(::testing::Message() << percent << " % after " << months << " months");
       const double expected = std::pow(1.0 + percent / 100.0, months / 12.0);
       EXPECT_LE(RelativeError(expected, EscalationFactor(percent, months)), 1e-12);
-      EXPECT_LE(RelativeError(80.0 * expected, Escalate(80.0, {percent, std::nullopt}, months)), 1e-12);
+      EXPECT_LE(RelativeError(80.0 * expected, Escalate(80.0, {percent, std::nullopt}, months)),
+                1e-12);
     }
   }
   // A year of a 10 % escalation is 10 %, twelve monthly steps of 1.1^(1/12).
@@ -83,7 +84,8 @@ TEST(Differentials, ApplyInTheirOrder) {
   EXPECT_EQ(ApplyDifferentials(80.0, percentFirst), 67.0);  // 80 * 0.9 - 5
   EXPECT_EQ(ApplyDifferentials(80.0, {}), 80.0);
   // A differential can take a price below zero.
-  EXPECT_EQ(ApplyDifferentials(1.5, std::vector<Differential>{{DifferentialKind::kPerUnit, -2.0}}), -0.5);
+  EXPECT_EQ(ApplyDifferentials(1.5, std::vector<Differential>{{DifferentialKind::kPerUnit, -2.0}}),
+            -0.5);
 }
 
 std::vector<EconomicMonth> Months(std::chrono::year_month_day asOf, std::size_t count) {
@@ -109,7 +111,8 @@ TEST(MonthlyPrices, FlatPriceEscalatesFromMonthOne) {
 TEST(MonthlyPrices, DeckIsCarriedOnAndEscalatedAfterItsEnd) {
   ProductPrice price;
   price.flat = 1000.0;  // unused with a deck
-  price.deck = {{year{2024} / 1 / 1, 70.0}, {year{2024} / 3 / 1, 75.0}, {year{2024} / 6 / 15, 80.0}};
+  price.deck = {
+      {year{2024} / 1 / 1, 70.0}, {year{2024} / 3 / 1, 75.0}, {year{2024} / 6 / 15, 80.0}};
   price.escalation = {10.0, std::nullopt};
   price.differentials = {{DifferentialKind::kPercent, 10.0}};
   // Months start 01-15, 02-01, 03-01, 04-01, 05-01, 06-01, 07-01, 08-01, ...
@@ -167,7 +170,8 @@ TEST(CheckPrice, NamesEachFault) {
       {"deck dates decreasing", deck({{year{2024} / 2 / 1, 1.0}, {year{2024} / 1 / 1, 2.0}}),
        EconomicsError::kInvalidPriceDeck},
       {"deck date invalid", deck({{year{2023} / 2 / 29, 1.0}}), EconomicsError::kInvalidPriceDeck},
-      {"escalation -100 %", withEscalation({-100.0, std::nullopt}), EconomicsError::kInvalidEscalation},
+      {"escalation -100 %", withEscalation({-100.0, std::nullopt}),
+       EconomicsError::kInvalidEscalation},
       {"escalation NaN", withEscalation({kNaN, std::nullopt}), EconomicsError::kInvalidEscalation},
       {"cap infinite", withEscalation({3.0, kInf}), EconomicsError::kInvalidEscalation},
       {"differential infinite", badDifferential, EconomicsError::kInvalidDifferential},
@@ -179,12 +183,13 @@ TEST(CheckPrice, NamesEachFault) {
 }
 
 TEST(AverageOfTwelvePrices, IsTheUnweightedMean) {
-  const std::array<double, 12> prices{71.5, 74.25, 80.0, 76.0, 72.0, 69.5,
-                                      75.75, 78.0, 81.25, 79.0, 73.0, 70.0};
+  const std::array<double, 12> prices{71.5,  74.25, 80.0,  76.0, 72.0, 69.5,
+                                      75.75, 78.0,  81.25, 79.0, 73.0, 70.0};
   double sum = 0.0;
   for (double p : prices) sum += p;
   EXPECT_EQ(AverageOfTwelvePrices(prices).value(), sum / 12.0);
-  EXPECT_EQ(AverageOfTwelvePrices(std::span(prices).first(11)).error(), EconomicsError::kNotTwelvePrices);
+  EXPECT_EQ(AverageOfTwelvePrices(std::span(prices).first(11)).error(),
+            EconomicsError::kNotTwelvePrices);
   std::array<double, 12> withNaN = prices;
   withNaN[4] = kNaN;
   EXPECT_EQ(AverageOfTwelvePrices(withNaN).error(), EconomicsError::kNotTwelvePrices);

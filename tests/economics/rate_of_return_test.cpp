@@ -81,13 +81,22 @@ TEST(RateOfReturn, IsRefusedWithTwoRootsOrNone) {
   abandoned.push_back({24.0, -400.0});
   const Case cases[] = {
       {"10 % and 20 %", {{0.0, -1.0}, {12.0, 2.3}, {24.0, -1.32}}, NoRateOfReturn::kMultipleRoots},
-      {"10 % and 10.5 %", {{0.0, -1.0}, {12.0, 2.205}, {24.0, -1.2155}}, NoRateOfReturn::kMultipleRoots},
-      {"0 % twice (a double root)", {{0.0, -1.0}, {12.0, 2.0}, {24.0, -1.0}}, NoRateOfReturn::kMultipleRoots},
+      {"10 % and 10.5 %",
+       {{0.0, -1.0}, {12.0, 2.205}, {24.0, -1.2155}},
+       NoRateOfReturn::kMultipleRoots},
+      {"0 % twice (a double root)",
+       {{0.0, -1.0}, {12.0, 2.0}, {24.0, -1.0}},
+       NoRateOfReturn::kMultipleRoots},
       {"abandonment after the last income", abandoned, NoRateOfReturn::kMultipleRoots},
-      {"no root: 1 - 1.5 z + z^2 > 0", {{0.0, -1.0}, {12.0, 1.5}, {24.0, -1.0}}, NoRateOfReturn::kNoRoot},
-      {"a double root among four sign changes: 1 - 1.5 z + z^2 - 1.5 z^3 + z^4 = (1 - z)^2 (1 + 0.5 z + z^2)",
-       {{0.0, -1.0}, {1.0, 1.5}, {2.0, -1.0}, {3.0, 1.5}, {4.0, -1.0}}, NoRateOfReturn::kMultipleRoots},
-      {"no root, four sign changes", {{0.0, -1.0}, {1.0, 1.2}, {2.0, -1.0}, {3.0, 1.2}, {4.0, -1.0}},
+      {"no root: 1 - 1.5 z + z^2 > 0",
+       {{0.0, -1.0}, {12.0, 1.5}, {24.0, -1.0}},
+       NoRateOfReturn::kNoRoot},
+      {"a double root among four sign changes: 1 - 1.5 z + z^2 - 1.5 z^3 + z^4 = (1 - z)^2 (1 + "
+       "0.5 z + z^2)",
+       {{0.0, -1.0}, {1.0, 1.5}, {2.0, -1.0}, {3.0, 1.5}, {4.0, -1.0}},
+       NoRateOfReturn::kMultipleRoots},
+      {"no root, four sign changes",
+       {{0.0, -1.0}, {1.0, 1.2}, {2.0, -1.0}, {3.0, 1.2}, {4.0, -1.0}},
        NoRateOfReturn::kNoRoot},
   };
   for (const Case& c : cases) {
@@ -101,7 +110,8 @@ TEST(RateOfReturn, IsRefusedWithTwoRootsOrNone) {
 // isolation by the derivatives shows that no pair hides between the scan's
 // rates.
 TEST(RateOfReturn, IsFoundAmongThreeSignChanges) {
-  EXPECT_LE(RelativeError(100.0, Irr({{0.0, -1.0}, {12.0, 3.0}, {24.0, -3.0}, {36.0, 2.0}})), 1e-12);
+  EXPECT_LE(RelativeError(100.0, Irr({{0.0, -1.0}, {12.0, 3.0}, {24.0, -3.0}, {36.0, 2.0}})),
+            1e-12);
   // And with the times in mid-month halves: (2w - 1)(w^2 - w + 1) in w =
   // z^(1/2) at 0, 6, 12 and 18 months, w = 1/2: 300 % a year.
   EXPECT_LE(RelativeError(300.0, Irr({{0.0, -1.0}, {6.0, 3.0}, {12.0, -3.0}, {18.0, 2.0}})), 1e-12);

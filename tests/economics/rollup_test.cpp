@@ -22,7 +22,8 @@ using std::chrono::year_month_day;
 
 const year_month_day kAsOf = year{2024} / 3 / 10;
 
-CashFlow Well(double scale, double decline, double capital, LimitRule rule = LimitRule::kMaxCumulative) {
+CashFlow Well(double scale, double decline, double capital,
+              LimitRule rule = LimitRule::kMaxCumulative) {
   EconomicTerms terms;
   terms.workingInterest = 0.6 + scale / 100.0;
   terms.netRevenueInterest = 0.5 + scale / 150.0;
@@ -90,7 +91,8 @@ TEST(CashFlowRollup, SumsTheWellsMonthByMonth) {
                       i == 0 ? ncf + total.capitalAtAsOf : ncf});
   }
   const RateOfReturn irr = InternalRateOfReturn(summed);
-  ASSERT_TRUE(irr.percentPerYear && group.irr.percentPerYear && sa.irr.percentPerYear && sb.irr.percentPerYear);
+  ASSERT_TRUE(irr.percentPerYear && group.irr.percentPerYear && sa.irr.percentPerYear &&
+              sb.irr.percentPerYear);
   EXPECT_NEAR(*irr.percentPerYear, *group.irr.percentPerYear, 1e-9 * *irr.percentPerYear);
   EXPECT_GT(*group.irr.percentPerYear, std::min(*sa.irr.percentPerYear, *sb.irr.percentPerYear));
   EXPECT_LT(*group.irr.percentPerYear, std::max(*sa.irr.percentPerYear, *sb.irr.percentPerYear));
@@ -101,7 +103,8 @@ TEST(CashFlowRollup, SumsTheWellsMonthByMonth) {
 
 TEST(CashFlowRollup, IsTheSameBitsInAnyOrder) {
   std::vector<CashFlow> wells;
-  for (double scale : {0.7, 1.1, 1.9, 3.3, 0.31}) wells.push_back(Well(scale, 0.02 * scale, 7.7e4 * scale));
+  for (double scale : {0.7, 1.1, 1.9, 3.3, 0.31})
+    wells.push_back(Well(scale, 0.02 * scale, 7.7e4 * scale));
   std::vector<std::size_t> order{0, 1, 2, 3, 4};
   std::optional<CashFlow> first;
   do {
@@ -126,10 +129,12 @@ TEST(CashFlowRollup, IsTheSameBitsInAnyOrder) {
 // Every well stops at its own limit, so each rule, applied to the summed
 // NOI, ends the roll-up at its last month.
 TEST(CashFlowRollup, EachLimitRuleGivesTheRollupsLastMonth) {
-  for (LimitRule rule : {LimitRule::kMaxCumulative, LimitRule::kFirstNegative, LimitRule::kLastPositive}) {
+  for (LimitRule rule :
+       {LimitRule::kMaxCumulative, LimitRule::kFirstNegative, LimitRule::kLastPositive}) {
     SCOPED_TRACE(static_cast<int>(rule));
     CashFlowRollup rollup(kAsOf);
-    for (double scale : {0.4, 0.9, 1.6}) ASSERT_FALSE(rollup.Add(Well(scale, 0.03 / scale, 0.0, rule)));
+    for (double scale : {0.4, 0.9, 1.6})
+      ASSERT_FALSE(rollup.Add(Well(scale, 0.03 / scale, 0.0, rule)));
     const CashFlow total = rollup.Total();
     ASSERT_GT(total.LimitMonth(), 3u);
     std::vector<double> noi;

@@ -122,7 +122,8 @@ TEST(Summary, HyperbolicHalfWellHasRationalVolumesAndReserves) {
   double cumulative = 0.0, best = 0.0, tLimit = 0.0, t1 = 0.0;
   for (int m = 1; m <= 600; ++m) {
     const double t2 = t1 + DaysIn(2023 + (m - 1) / 12, 1 + (m - 1) % 12);
-    cumulative += 50.0 * (4.0 * a * a * q0 * (t2 - t1) / ((2.0 * a + t1) * (2.0 * a + t2))) - 30000.0;
+    cumulative +=
+        50.0 * (4.0 * a * a * q0 * (t2 - t1) / ((2.0 * a + t1) * (2.0 * a + t2))) - 30000.0;
     if (cumulative > best) {
       best = cumulative;
       limit = m;
@@ -162,14 +163,18 @@ TEST(Summary, GeometricVolumesHaveClosedFormLimitAndPresentValue) {
     double (*monthlyFactor)(double r);
   };
   const Case cases[] = {
-      {"effective annual", Compounding::kEffectiveAnnual, [](double r) { return std::pow(1.0 + r, -1.0 / 12.0); }},
-      {"nominal monthly", Compounding::kNominalMonthly, [](double r) { return 1.0 / (1.0 + r / 12.0); }},
+      {"effective annual", Compounding::kEffectiveAnnual,
+       [](double r) { return std::pow(1.0 + r, -1.0 / 12.0); }},
+      {"nominal monthly", Compounding::kNominalMonthly,
+       [](double r) { return 1.0 / (1.0 + r / 12.0); }},
       {"continuous", Compounding::kContinuous, [](double r) { return std::exp(-r / 12.0); }},
   };
   const double L = static_cast<double>(limit);
   for (const Case& c : cases) {
     for (DiscountTiming timing : {DiscountTiming::kEndOfMonth, DiscountTiming::kMidMonth}) {
-      SCOPED_TRACE(::testing::Message() << c.name << (timing == DiscountTiming::kMidMonth ? " mid-month" : " end-month"));
+      SCOPED_TRACE(::testing::Message()
+                   << c.name
+                   << (timing == DiscountTiming::kMidMonth ? " mid-month" : " end-month"));
       const EconomicSummary s = Summary(flow, {{10.0, 15.0, 25.0}, c.compounding, timing});
       ASSERT_EQ(s.pv.size(), 3u);
       const double rates[] = {0.10, 0.15, 0.25};
@@ -190,7 +195,8 @@ TEST(Summary, GeometricVolumesHaveClosedFormLimitAndPresentValue) {
     }
   }
   for (std::size_t i = 0; i < pvs.size(); ++i) {
-    for (std::size_t j = i + 1; j < pvs.size(); ++j) EXPECT_GT(std::fabs(pvs[i] - pvs[j]), 1e-6 * pvs[i]);
+    for (std::size_t j = i + 1; j < pvs.size(); ++j)
+      EXPECT_GT(std::fabs(pvs[i] - pvs[j]), 1e-6 * pvs[i]);
   }
 }
 
@@ -261,7 +267,8 @@ TEST(Summary, OnlyCapitalOnTheAsOfDateIsUndiscounted) {
   const EconomicSummary onDate = Summary(Compute(year{2024} / 1 / 1, volumes, terms));
   terms.capital = {{year{2024} / 1 / 10, 5000.0}};
   const EconomicSummary later = Summary(Compute(year{2024} / 1 / 1, volumes, terms));
-  EXPECT_LE(RelativeError(5000.0 * (1.0 - std::pow(1.1, -1.0 / 12.0)), later.pv[0] - onDate.pv[0]), 1e-9);
+  EXPECT_LE(RelativeError(5000.0 * (1.0 - std::pow(1.1, -1.0 / 12.0)), later.pv[0] - onDate.pv[0]),
+            1e-9);
   // A month-1 capital after the as-of date pays out within month 1 from a
   // cumulative of 0: at 0.
   ASSERT_TRUE(later.payout);
@@ -323,9 +330,12 @@ TEST(Summary, HalfTheInterestsKeepLimitRateOfReturnAndPayout) {
     volumes.gas.push_back(60000.0 / std::pow(1.0 + 0.06 * m, 2.0));
   }
   const LimitSettings limit{LimitRule::kMaxCumulative, 5};
-  const Discounting discounting{{10.0, 20.0}, Compounding::kEffectiveAnnual, DiscountTiming::kMidMonth};
-  const EconomicSummary a = Summary(Compute(year{2025} / 2 / 14, volumes, full, limit), discounting);
-  const EconomicSummary b = Summary(Compute(year{2025} / 2 / 14, volumes, half, limit), discounting);
+  const Discounting discounting{
+      {10.0, 20.0}, Compounding::kEffectiveAnnual, DiscountTiming::kMidMonth};
+  const EconomicSummary a =
+      Summary(Compute(year{2025} / 2 / 14, volumes, full, limit), discounting);
+  const EconomicSummary b =
+      Summary(Compute(year{2025} / 2 / 14, volumes, half, limit), discounting);
   EXPECT_EQ(a.limitMonth, b.limitMonth);
   EXPECT_EQ(a.limitDate, b.limitDate);
   EXPECT_SAME_BITS(a.grossOil, b.grossOil);
@@ -356,9 +366,11 @@ TEST(DiscountCashFlow, ColumnsOfTheTable) {
   EconomicTerms terms;
   terms.oil.price.flat = 10.0;
   terms.capital = {{year{2024} / 5 / 20, 3000.0}, {year{2024} / 5 / 25, 1000.0}};
-  const CashFlow flow = Compute(year{2024} / 5 / 20, {std::vector<double>(6, 500.0), {}, {}}, terms);
+  const CashFlow flow =
+      Compute(year{2024} / 5 / 20, {std::vector<double>(6, 500.0), {}, {}}, terms);
   const std::vector<DiscountedMonth> d =
-      DiscountCashFlow(flow, 12.0, Compounding::kNominalMonthly, DiscountTiming::kEndOfMonth).value();
+      DiscountCashFlow(flow, 12.0, Compounding::kNominalMonthly, DiscountTiming::kEndOfMonth)
+          .value();
   ASSERT_EQ(d.size(), 6u);
   const double first = 12.0 / 31.0;  // May 20 to 31
   EXPECT_LE(RelativeError(std::pow(1.01, -first), d[0].factor), 1e-13);
@@ -368,11 +380,15 @@ TEST(DiscountCashFlow, ColumnsOfTheTable) {
     EXPECT_LE(RelativeError(5000.0 * d[i].factor, d[i].ncf), 1e-13);
     EXPECT_EQ(d[i].cumulative, d[i - 1].cumulative + d[i].ncf);
   }
-  const EconomicSummary s = Summary(flow, {{12.0}, Compounding::kNominalMonthly, DiscountTiming::kEndOfMonth});
+  const EconomicSummary s =
+      Summary(flow, {{12.0}, Compounding::kNominalMonthly, DiscountTiming::kEndOfMonth});
   EXPECT_EQ(s.pv[0], d.back().cumulative);
-  EXPECT_EQ(DiscountCashFlow(flow, -100.0, Compounding::kEffectiveAnnual, DiscountTiming::kEndOfMonth).error(),
+  EXPECT_EQ(
+      DiscountCashFlow(flow, -100.0, Compounding::kEffectiveAnnual, DiscountTiming::kEndOfMonth)
+          .error(),
+      EconomicsError::kInvalidDiscountRate);
+  EXPECT_EQ(Summarize(flow, {{10.0, std::nan("")}, {}, {}}).error(),
             EconomicsError::kInvalidDiscountRate);
-  EXPECT_EQ(Summarize(flow, {{10.0, std::nan("")}, {}, {}}).error(), EconomicsError::kInvalidDiscountRate);
 }
 
 }  // namespace

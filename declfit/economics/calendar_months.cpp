@@ -40,10 +40,12 @@ EconomicMonth MonthSequence::Next() {
   return month;
 }
 
+bool IsValidAsOfDate(year_month_day asOf) {
+  return asOf.ok() && asOf.year() >= std::chrono::year{1} && asOf.year() <= std::chrono::year{9999};
+}
+
 Result<std::vector<EconomicMonth>> EconomicMonths(year_month_day asOf, std::size_t count) {
-  if (!asOf.ok() || asOf.year() < std::chrono::year{1} || asOf.year() > std::chrono::year{9999}) {
-    return EconomicsError::kInvalidAsOfDate;
-  }
+  if (!IsValidAsOfDate(asOf)) return EconomicsError::kInvalidAsOfDate;
   MonthSequence sequence(asOf);
   std::vector<EconomicMonth> months(count);
   for (EconomicMonth& month : months) month = sequence.Next();

@@ -43,8 +43,11 @@ struct EconomicMonth {
   double endTime = 1.0;               // months from the as-of date to its end
 };
 
-// The first `count` months from `asOf`. Errors: kInvalidAsOfDate (not a
-// valid date, or a year outside 1 to 9999). A date from a table
+// A valid date of the years 1 to 9999: an as-of date (kInvalidAsOfDate
+// otherwise).
+bool IsValidAsOfDate(std::chrono::year_month_day asOf);
+
+// The first `count` months from `asOf`. Errors: kInvalidAsOfDate. A date from a table
 // (wells/field_value.h CalendarDate d) is
 // std::chrono::year{d.year} / d.month / d.day.
 Result<std::vector<EconomicMonth>> EconomicMonths(std::chrono::year_month_day asOf,

@@ -120,9 +120,7 @@ std::chrono::year_month_day CashFlow::LimitDate() const { return EndOfMonths(asO
 Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVolumes& gross,
                                  const EconomicTerms& terms, const LimitSettings& limit,
                                  CashFlow storage) {
-  if (!asOf.ok() || asOf.year() < std::chrono::year{1} || asOf.year() > std::chrono::year{9999}) {
-    return EconomicsError::kInvalidAsOfDate;
-  }
+  if (!IsValidAsOfDate(asOf)) return EconomicsError::kInvalidAsOfDate;
   if (limit.maxLifeYears < 1 || limit.maxLifeYears > kLargestLifeCap) {
     return EconomicsError::kInvalidLifeCap;
   }

@@ -165,11 +165,11 @@ struct CashFlow {
 //
 // `storage`, when given, is a cash flow no longer needed whose memory the
 // result takes over (its contents are discarded). A caller that evaluates
-// well after well passes its last one back in with std::move: fifty years of
-// months are about 115 KiB, and glibc returns a freed block of that size at
-// the top of its heap to the system (the default M_TRIM_THRESHOLD is 128
-// KiB, the well's other columns included), so that each well would map and
-// fault in its pages anew.
+// well after well passes its last one back in with std::move. Fifty years of
+// months are about 115 KiB; with the well's other vectors the freed top of
+// glibc's heap can pass M_TRIM_THRESHOLD (128 KiB by default), be given back
+// to the system, and be faulted in anew at the next well (bench/
+// economics_bench.cpp WellEconomics, reuse:0 against reuse:1).
 Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVolumes& gross,
                                  const EconomicTerms& terms, const LimitSettings& limit = {},
                                  CashFlow storage = {});

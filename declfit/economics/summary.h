@@ -2,11 +2,14 @@
 // values, rate of return, payout and profitability index, and the
 // discounted columns of the monthly table.
 //
-// Present value at a rate: PV = capitalAtAsOf' + sum_m df_m * x_m, where
-// df_m is the discount factor at month m's discount time (discounting.h),
-// x_m the month's amount and the capital dated on the as-of date is taken
-// out of month 1 and counted at time 0 (undiscounted). Summed in month
-// order. PV(NCF) is the column pv<rate> (pv10 at 10 %).
+// Totals: each column summed in month order; revenue and severance are the
+// oil total plus the gas total.
+//
+// Present value at a rate: PV = -capitalAtAsOf + sum_m df_m * x_m, where
+// df_m is the discount factor at month m's discount time (discounting.h)
+// and x_m month m's NCF without the capital dated on the as-of date, which
+// is counted at time 0, undiscounted; summed in month order. PV(NCF) is the
+// column pv<rate> (pv10 at 10 %).
 //
 // Payout: with C_0 = -capitalAtAsOf (the cumulative NCF at the as-of date)
 // and C_m = C_0 + the NCF of months 1..m without that capital (C_m is the

@@ -98,7 +98,7 @@ double RelativeError(double expected, double actual) {
 }
 
 // q(t) = q0 exp(-t / a): the volume of [t1, t2) is q0 a (exp(-t1 / a) -
-// exp(-t2 / a)), from both helpers and a mid-month as-of date.
+// exp(-t2 / a)), from the cumulative and the interval volume alike, from a mid-month as-of date.
 TEST(MonthlyVolumes, ExponentialCurveHasClosedFormMonths) {
   const double q0 = 1000.0, a = 400.0;  // per day, days
   const forecast::ForecastCurve curve = forecast::MakeForecastCurve({q0, a, 0.0}).value();

@@ -51,6 +51,16 @@ declfit/cli/threads.h
 declfit/datafile/data_file.h
 declfit/datafile/number_syntax.h
 declfit/datafile/white_space.h
+declfit/economics/calendar_months.h
+declfit/economics/cash_flow.h
+declfit/economics/discounting.h
+declfit/economics/economics_error.h
+declfit/economics/monthly_growth.h
+declfit/economics/prices.h
+declfit/economics/rate_of_return.h
+declfit/economics/rollup.h
+declfit/economics/summary.h
+declfit/economics/terms.h
 declfit/forecast/arps.h
 declfit/forecast/decline_rates.h
 declfit/forecast/forecast_error.h

@@ -17,18 +17,20 @@ next.
                standard error together. `export NAME=...` is kept for the
                commands after it.
   ```sh        every line but comments is a command that must end with
-               status 0. A command that names a plot is passed over where
-               gnuplot is not installed.
+               status 0.
   ```pycon     ">>> " starts a statement and "... " continues it; the lines
                up to the next statement are what it prints, an exception as
                "Traceback (most recent call last):", "  ..." and its last
                line. The statements of all a page's pycon blocks run in one
-               session of PY, the interpreter the module is built for, with
+               process of PY, the interpreter the module is built for, with
                PYTHONPATH=build/release/python, as the pages tell a reader to
                start it.
   ```text, ```cmake, ```cpp   listings, never run.
 
-Any other block must follow a line "<!-- not run: WHY -->": the builds
+A command that needs a program the build does not (gnuplot for a plot, GNU
+parallel for the shard recipe) is passed over, with a note, where that
+program is missing. Any other block must follow a line
+"<!-- not run: WHY -->": the builds
 themselves, package installs, other hosts, benchmarks. A page's commands
 say /usr/bin/python3, Debian's interpreter; where the module is built for
 another one, PY stands in for it.
@@ -191,7 +193,7 @@ def check_links(page, lines, source_dir):
     return errors
 
 
-class Session:
+class Interpreter:
     """A page's interpreter for its pycon blocks, started at the first one."""
 
     def __init__(self, python, work, env):
@@ -200,7 +202,7 @@ class Session:
 
     def run(self, statements):
         if self.process is None:
-            driver = Path(__file__).with_name("pycon_session.py")
+            driver = Path(__file__).with_name("pycon_interpreter.py")
             read_end, self.replies = os.pipe()
             env = dict(self.env, PYTHONPATH="build/release/python", PYTHONDONTWRITEBYTECODE="1")
             self.process = subprocess.Popen(
@@ -213,7 +215,7 @@ class Session:
         self.process.stdin.flush()
         reply = self.reply_stream.readline()
         if not reply:
-            raise RuntimeError("the pycon session ended: " + self.process.stderr.read())
+            raise RuntimeError("the pycon interpreter ended: " + self.process.stderr.read())
         return json.loads(reply)
 
     def close(self):
@@ -232,15 +234,15 @@ def lay_out(work, source_dir, build_dir):
 
 def run_page(blocks, work, env, python, notes):
     """Runs every block in order; fills each step's actual output."""
-    session = Session(python, work, env) if python else None
+    interpreter = Interpreter(python, work, env) if python else None
     env = dict(env)
     try:
         for block in blocks:
             if block.kind == "pycon":
-                if session is None:
+                if interpreter is None:
                     notes.append(f"line {block.fence + 1}: the Python module is not built: not run")
                     continue
-                outputs = session.run([s.source for s in block.steps])
+                outputs = interpreter.run([s.source for s in block.steps])
                 for step, output in zip(block.steps, outputs):
                     step.actual = output
                 continue
@@ -270,8 +272,8 @@ def run_page(blocks, work, env, python, notes):
                 if block.kind == "sh" and done.returncode != 0:
                     step.failed = done.returncode
     finally:
-        if session is not None:
-            session.close()
+        if interpreter is not None:
+            interpreter.close()
 
 
 def output_lines(text):

@@ -1,4 +1,4 @@
-"""pycon_session.py REPLY_FD: the interpreter of a page's pycon blocks.
+"""pycon_interpreter.py REPLY_FD: the interpreter of a page's pycon blocks.
 
 Reads one JSON list of statements per line on standard input, runs them as
 the interactive interpreter does (an expression statement's value is shown

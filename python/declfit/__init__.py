@@ -35,12 +35,36 @@ Examples
 from __future__ import annotations
 
 import numbers
+import sys
 import warnings
 
-import numpy as np
-import pandas as pd
+# The compiled part is built for one minor version of Python, and numpy and
+# pandas must be importable by the interpreter that runs it. The build writes
+# in which interpreter that was, so that a user of another one is told which
+# to run rather than shown a failed import of numpy or of _core.
+_BUILT_FOR_VERSION = "@DECLFIT_MODULE_PYTHON_VERSION@"
+_BUILT_FOR = "@DECLFIT_MODULE_PYTHON@"
 
-from . import _core
+
+def _wrong_interpreter(what: str, advice: str = "") -> ImportError:
+    this = f"Python {sys.version_info[0]}.{sys.version_info[1]} ({sys.executable or 'unknown'})"
+    return ImportError(f"declfit was built for Python {_BUILT_FOR_VERSION} ({_BUILT_FOR}), "
+                       f"and this is {this}{what}: run {_BUILT_FOR}{advice}")
+
+
+if f"{sys.version_info[0]}.{sys.version_info[1]}" != _BUILT_FOR_VERSION:
+    raise _wrong_interpreter("")
+try:
+    import numpy as np
+    import pandas as pd
+except ImportError as error:
+    missing = error.name or "numpy and pandas"
+    raise _wrong_interpreter(f", which cannot import {missing}",
+                             f", or install {missing} for this one") from error
+try:
+    from . import _core
+except ImportError as error:
+    raise _wrong_interpreter(f", which cannot load the compiled part ({error})") from error
 
 __all__ = ["fit", "fit_wells", "forecast", "forecast_fits", "format_number"]
 

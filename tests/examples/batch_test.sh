@@ -5,7 +5,7 @@
 # PATH, on a folder of the three example wells, a well whose fit fails and a
 # file with too many improper lines. The CSV must hold the header and one
 # line per well, with the coefficients and the status that declfit gives for
-# that well on its own. The README quotes the recipe as it is.
+# that well on its own. The guide doc/declfit.md quotes the recipe as it is.
 set -u
 declfit=$1
 source_dir=$(cd "$2" && pwd)
@@ -51,14 +51,14 @@ done
 [ "$(head -n 1 "$work/fits.csv")" = "file,model,q0,a,b,standard_error,status" ] \
   || { echo "the CSV does not begin with its header"; failed=1; }
 
-# The README's "Batch use" section quotes the recipe verbatim: its first
+# The guide's "Batch use" section quotes the recipe verbatim: its first
 # code block after the heading is the script.
-readme_block=$(awk '/^## Batch use/ { section = 1; next }
-                    section && /^```/ { if (inside) exit; inside = 1; next }
-                    inside { print }' "$source_dir/README.md")
-if [ "$readme_block" != "$(cat "$recipe")" ]; then
-  echo "the README's Batch use section does not quote examples/batch-fit.sh as it is:"
-  diff <(echo "$readme_block") "$recipe" | head -n 20
+guide_block=$(awk '/^## Batch use/ { section = 1; next }
+                   section && /^```/ { if (inside) exit; inside = 1; next }
+                   inside { print }' "$source_dir/doc/declfit.md")
+if [ "$guide_block" != "$(cat "$recipe")" ]; then
+  echo "the Batch use section of doc/declfit.md does not quote examples/batch-fit.sh as it is:"
+  diff <(echo "$guide_block") "$recipe" | head -n 20
   failed=1
 fi
 exit $failed

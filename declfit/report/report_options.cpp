@@ -16,6 +16,7 @@ struct Parser : cli::OptionParser {
   bool ratioSettings = false;  // --ratio-model or --ratio-max-growth given
   double segmentFactor = wells::kDefaultSegmentFactor;
   bool segmentFactorGiven = false;
+  bool segmentMinDaysGiven = false;
   bool minOnTimeGiven = false;
 
   bool Count(std::string_view name, std::string_view value, int& out) {
@@ -196,6 +197,10 @@ struct Parser : cli::OptionParser {
       minOnTimeGiven = true;
       return true;
     }
+    if (name == "segment-min-days") {
+      segmentMinDaysGiven = true;
+      return Number(name, value, o.prepare.segmentMinDays, cli::NumberSign::kPositive);
+    }
     if (name == "segment-factor") {
       if (!Number(name, value, segmentFactor, cli::NumberSign::kPositive)) return false;
       if (!(segmentFactor > 1.0)) {
@@ -254,6 +259,7 @@ struct Parser : cli::OptionParser {
   // The rules between options, checked once all are read.
   bool Check() {
     if (segmentFactorGiven && !o.prepare.segmentFactor) return Fail("--segment-factor goes with --segment last");
+    if (segmentMinDaysGiven && !o.prepare.segmentFactor) return Fail("--segment-min-days goes with --segment last");
     const wells::TableLayout defaults;
     const wells::TableLayout& t = o.layout;
     o.tables = !t.well.empty();
@@ -386,6 +392,7 @@ ParsedFieldCommandLine ParseFieldCommandLine(int argc, const char* const* argv, 
       {"group-file"},            {"phase"},                    {"phase-amount"},
       {"overrides"},             {"ratio"},                    {"ratio-model"},
       {"ratio-max-growth"},      {"segment"},                  {"segment-factor"},
+      {"segment-min-days"},
       {"min-on-time"}};
   std::vector<cli::KnownOption> known(std::begin(kOptions), std::end(kOptions));
   known.insert(known.end(), extra.options.begin(), extra.options.end());

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <utility>
 
-#include "declfit/wells/segment.h"
 
 namespace declfit::wells {
 namespace {
@@ -138,9 +137,14 @@ PreparedWell PrepareWell(const Well& well, const PrepareOptions& options) {
   // rise on.
   std::optional<std::size_t> rise;
   if (options.segmentFactor) {
-    std::vector<double> rates(kept.size());
-    for (std::size_t k = 0; k < kept.size(); ++k) rates[k] = well.rate[kept[k]];
-    rise = LastRise(rates, *options.segmentFactor);
+    // The rule is one of days: plain times are in the unit.
+    const double days = well.hasDates ? 1.0 : DaysPerUnit(options.unit);
+    std::vector<double> times(kept.size()), rates(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      times[k] = well.time[kept[k]] * days;
+      rates[k] = well.rate[kept[k]];
+    }
+    rise = LastRise(times, rates, *options.segmentFactor, options.segmentMinDays);
   }
   const std::size_t first =
       rise ? *rise + StartIndex(well, std::vector<std::size_t>(kept.begin() + static_cast<std::ptrdiff_t>(*rise), kept.end()),

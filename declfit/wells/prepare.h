@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "declfit/wells/segment.h"
 #include "declfit/wells/well.h"
 
 namespace declfit::wells {
@@ -47,8 +48,10 @@ struct PrepareOptions {
   std::optional<double> toTime;
   std::vector<double> excludedTimes;
   // --segment last: the fit starts at the peak after the last sustained rise
-  // (LastRise, with this factor), when the well has one.
+  // (LastRise, with this factor, holding for segmentMinDays), when the well
+  // has one.
   std::optional<double> segmentFactor;
+  double segmentMinDays = kDefaultSegmentMinDays;
 };
 
 // Where the rate of point i of `well` belongs in time: the middle of its

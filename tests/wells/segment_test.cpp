@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,17 @@ std::vector<double> Rates(int n, std::vector<int> restims, double lift, std::vec
   return q;
 }
 
+// Monthly times, in days.
+std::vector<double> Months(std::size_t n) {
+  std::vector<double> days(n);
+  for (std::size_t k = 0; k < n; ++k) days[k] = 30.4375 * static_cast<double>(k);
+  return days;
+}
+
+std::optional<std::size_t> MonthlyRise(const std::vector<double>& q) {
+  return LastRise(Months(q.size()), q, kDefaultSegmentFactor, kDefaultSegmentMinDays);
+}
+
 TEST(LastRise, FindsTheLastSustainedRise) {
   struct Case {
     const char* name;
@@ -60,7 +72,7 @@ TEST(LastRise, FindsTheLastSustainedRise) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LastRise(c.q, kDefaultSegmentFactor), c.rise);
+    EXPECT_EQ(MonthlyRise(c.q), c.rise);
   }
 }
 
@@ -72,12 +84,54 @@ TEST(LastRise, NoisyWells) {
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     const int at = 20 + static_cast<int>(seed % 30);
     const std::vector<double> restim = Rates(72, {at}, 1.0, {}, 1.0, 0.2, seed);
-    const std::optional<std::size_t> rise = LastRise(restim, kDefaultSegmentFactor);
+    const std::optional<std::size_t> rise = MonthlyRise(restim);
     if (rise && std::abs(static_cast<int>(*rise) - at) <= 1) ++found;
     const std::vector<double> spiky = Rates(72, {}, 1.0, {at, at + 9}, 2.5, 0.2, seed);
-    EXPECT_EQ(LastRise(spiky, kDefaultSegmentFactor), std::nullopt) << "seed " << seed;
+    EXPECT_EQ(MonthlyRise(spiky), std::nullopt) << "seed " << seed;
   }
   EXPECT_EQ(found, 200);
+}
+
+// One well, daily and as its monthly means: a decline of 3 % a month,
+// restimulated, then shut in for a week with two days of flush after it;
+// with noise of +-10 % a day. The rule finds the same segment in both,
+// within a month, and the shut-in's flush in neither.
+TEST(LastRise, DailyAndMonthlyAgree) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 bits(seed);
+    const int restimDay = 700 + static_cast<int>(seed * 13 % 300);
+    const int shutInDay = restimDay + 100 + static_cast<int>(seed * 7 % 200);
+    std::vector<double> days, rates;
+    for (int d = 0; d < 1400; ++d) {
+      const bool restimulated = d >= restimDay;
+      double q = restimulated ? 2000.0 * std::exp(-0.001 * (d - restimDay)) : 1000.0 * std::exp(-0.001 * d);
+      if (d >= shutInDay && d < shutInDay + 7) continue;  // shut in: no row with a rate
+      if (d == shutInDay + 7 || d == shutInDay + 8) q *= 3.0;  // the flush
+      q *= std::exp(0.2 * (bits() / 4294967296.0 - 0.5));
+      days.push_back(d);
+      rates.push_back(q);
+    }
+    const std::optional<std::size_t> daily =
+        LastRise(days, rates, kDefaultSegmentFactor, kDefaultSegmentMinDays);
+    ASSERT_TRUE(daily.has_value());
+    EXPECT_NEAR(days[*daily], restimDay, 31.0);
+
+    // Months of 30 days, their mean rates at their first day.
+    std::vector<double> monthDays, monthRates;
+    for (std::size_t i = 0; i < days.size();) {
+      const double month = std::floor(days[i] / 30.0);
+      double sum = 0.0;
+      int n = 0;
+      for (; i < days.size() && std::floor(days[i] / 30.0) == month; ++i, ++n) sum += rates[i];
+      monthDays.push_back(month * 30.0);
+      monthRates.push_back(sum / n);
+    }
+    const std::optional<std::size_t> monthly =
+        LastRise(monthDays, monthRates, kDefaultSegmentFactor, kDefaultSegmentMinDays);
+    ASSERT_TRUE(monthly.has_value());
+    EXPECT_NEAR(monthDays[*monthly], days[*daily], 31.0);
+  }
 }
 
 // The preparation starts at the peak after the rise and says where; a well

@@ -44,6 +44,8 @@ Preparation:
                          the last sustained rise of the rate (a workover)
   --segment-factor F     a rise is at least F times the median of the
                          decline before it (default 1.5)
+  --segment-min-days D   the rise holds for D days, and a segment lasts D
+                         days at least (default 60)
 Fit:
   --overrides FILE       per-well start_date, end_date, model, b_max, b, di,
                          dmin, limit, loss, exclude: a CSV keyed by the well

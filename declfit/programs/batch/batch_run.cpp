@@ -46,7 +46,7 @@ int RunBatch(const BatchOptions& o) {
   if (!o.forecast.forecastFile.empty()) outputs.push_back(o.forecast.forecastFile);
   if (!o.forecast.groupFile.empty()) outputs.push_back(o.forecast.groupFile);
   for (const std::optional<std::string>& clash :
-       {cli::OutputOverwritesInput(o.inputs, outputs), cli::OutputsAreOneFile(outputs)}) {
+       {cli::OutputOverwritesInput(report::FilesRead(o), outputs), cli::OutputsAreOneFile(outputs)}) {
     if (clash) {
       Complain(*clash);
       return kBatchError;

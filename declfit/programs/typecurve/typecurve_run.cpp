@@ -252,7 +252,7 @@ int RunTypeCurve(const TypeCurveOptions& o) {
     if (!name->empty()) outputNames.push_back(*name);
   }
   for (const std::optional<std::string>& clash :
-       {cli::OutputOverwritesInput(o.wells.inputs, outputNames), cli::OutputsAreOneFile(outputNames)}) {
+       {cli::OutputOverwritesInput(report::FilesRead(o.wells), outputNames), cli::OutputsAreOneFile(outputNames)}) {
     if (clash) {
       Complain(*clash);
       return kTypeCurveError;

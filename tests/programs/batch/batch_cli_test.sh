@@ -644,6 +644,15 @@ CASES
     [ $? = 1 ] && grep -q "^declfit-batch: standard output is the input" "$work/err" ||
       fail "standard output: $(cat "$work/err")"
     cmp -s "$work/in.csv" "$work/in.orig" || fail "the input was changed"
+    # The overrides file is read too: no output may overwrite it.
+    cp examples/overrides.csv "$work/ov.csv"
+    for output in "-o $work/ov.csv" "--limit 5 --forecast-file $work/ov.csv"; do
+      # shellcheck disable=SC2086
+      "$batch" "${table[@]}" --overrides "$work/ov.csv" $output examples/production.csv > /dev/null 2> "$work/err"
+      [ $? = 1 ] && grep -q "is the input $work/ov.csv: writing would destroy it" "$work/err" ||
+        fail "$output, the overrides file: $(cat "$work/err")"
+      cmp -s "$work/ov.csv" examples/overrides.csv || fail "$output: the overrides file was changed"
+    done
     # The results and the forecast file in one file, existing or not.
     rm -f "$work/both.csv"
     for redirect in "-o $work/both.csv" "-o $work/./both.csv" "> $work/both.csv"; do

@@ -11,6 +11,8 @@ namespace declfit::wells {
 namespace {
 
 enum Column { kStart, kEnd, kModel, kBMax, kB, kDi, kDmin, kLimit, kLoss, kExclude, kColumns };
+// The comment column's place in the header's columns: none of the overrides.
+constexpr int kComment = kColumns;
 static_assert(std::size(kOverrideColumns) == kColumns);
 
 }  // namespace
@@ -57,6 +59,8 @@ bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLa
     int column = -2;
     if (text == layout.well) {
       column = -1;
+    } else if (text == kOverrideCommentColumn) {
+      column = kComment;
     } else {
       for (int c = 0; c < kColumns; ++c) {
         if (text == kOverrideColumns[c]) column = c;
@@ -68,8 +72,10 @@ bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLa
         if (!known.empty()) known += ", ";
         known += c;
       }
+      known += " and a ";
+      known += kOverrideCommentColumn;
       error = where(record.line) + "unknown column \"" + std::string(text) + "\"; an overrides file has the well column \"" +
-              layout.well + "\" and any of " + known;
+              layout.well + "\", any of " + known;
       return false;
     }
     for (std::size_t k = 0; k < columnOf.size(); ++k) {
@@ -115,7 +121,7 @@ bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLa
       const int column = columnOf[k];
       const TableField& field = record.fields[k];
       const std::string_view text = TrimWhiteSpace(field.text);
-      if (column < 0 || text.empty()) continue;
+      if (column < 0 || column == kComment || text.empty()) continue;
       const auto bad = [&](std::string_view what) {
         error = at + "well \"" + id + "\": " + std::string(kOverrideColumns[column]) + " needs " +
                 std::string(what) + ", not \"" + std::string(text) + "\"";

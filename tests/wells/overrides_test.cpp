@@ -80,6 +80,23 @@ TEST(OverrideTable, TellsTheWellsNoRunAskedFor) {
   EXPECT_FALSE(table.HasForecastOverrides());
 }
 
+// An engineer records why a well is overridden: free text, quoted or not,
+// that is no override and changes nothing of the well's.
+TEST(OverrideTable, TakesACommentColumnAndIgnoresIt) {
+  OverrideTable table;
+  std::string error;
+  ASSERT_TRUE(Read("well,comment,b\n"
+                   "A,\"workover in 2019, rates before it are another reservoir\",0.5\n"
+                   "B,b = 2.5 looked wrong,\n"
+                   "C,,0.3\n",
+                   table, error))
+      << error;
+  EXPECT_EQ(table.Find("A")->Applied(), "b");
+  EXPECT_EQ(table.Find("A")->b, 0.5);
+  EXPECT_EQ(table.Find("B")->Applied(), "");
+  EXPECT_EQ(table.Find("C")->Applied(), "b");
+}
+
 TEST(OverrideTable, PlainTimesWithoutDates) {
   TableLayout layout = Dated();
   layout.date = std::string();
@@ -100,8 +117,9 @@ TEST(OverrideTable, BadInputNamesFileAndLine) {
   const Case cases[] = {
       {"empty", "", "o.csv: no header row: the overrides file is empty"},
       {"unknown column", "well,b,qi\n",
-       "o.csv:1: unknown column \"qi\"; an overrides file has the well column \"well\" and any of start_date, "
-       "end_date, model, b_max, b, di, dmin, limit, loss, exclude"},
+       "o.csv:1: unknown column \"qi\"; an overrides file has the well column \"well\", any of start_date, "
+       "end_date, model, b_max, b, di, dmin, limit, loss, exclude and a comment"},
+      {"comment twice", "well,comment,comment\n", "o.csv:1: the column \"comment\" appears twice"},
       {"repeated column", "well,b,b\n", "o.csv:1: the column \"b\" appears twice"},
       {"no well column", "b\n0.5\n", "o.csv:1: no column \"well\" (the well column)"},
       {"short row", "well,b\nA\n", "o.csv:2: 1 fields, but the header has 2"},

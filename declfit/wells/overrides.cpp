@@ -1,6 +1,7 @@
 #include "declfit/wells/overrides.h"
 
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "declfit/datafile/white_space.h"
@@ -11,6 +12,12 @@ namespace declfit::wells {
 namespace {
 
 enum Column { kStart, kEnd, kModel, kBMax, kB, kDi, kDmin, kLimit, kLoss, kExclude, kColumns };
+// The range of di whose a = 1 / di is finite and normal, as di itself:
+// 2^-1022 to 2^1022 (the reciprocal of a power of two is exact).
+constexpr double kMinDi = std::numeric_limits<double>::min();
+constexpr double kMaxDi = 1.0 / std::numeric_limits<double>::min();
+static_assert(1.0 / kMaxDi == kMinDi);
+
 // The comment column's place in the header's columns: none of the overrides.
 constexpr int kComment = kColumns;
 static_assert(std::size(kOverrideColumns) == kColumns);
@@ -171,9 +178,17 @@ bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLa
         case kBMax:
           if (!positive(o.bMax)) return false;
           break;
-        case kDi:
-          if (!positive(o.di)) return false;
+        case kDi: {
+          // The fit holds a = 1 / di: both must be finite and normal, or
+          // the solver would start from an infinity or a subnormal number.
+          const std::optional<double> v = number(field);
+          if (!v || !(*v >= kMinDi && *v <= kMaxDi)) {
+            return bad("a number from 2.2250738585072014e-308 to 4.4942328371557898e+307 (a = 1 / di finite "
+                       "and normal)");
+          }
+          o.di = v;
           break;
+        }
         case kDmin:
           if (!positive(o.dmin)) return false;
           break;

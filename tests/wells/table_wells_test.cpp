@@ -16,6 +16,7 @@ namespace declfit::wells {
 namespace {
 
 using testing::MemoryFile;
+using namespace std::string_literals;
 
 struct Point {
   double time;
@@ -422,6 +423,35 @@ TEST(GroupedTableWells, StreamsWellsAcrossTablesAndRefusesAWellThatComesBack) {
   EXPECT_EQ(error,
             "c.csv:4: well \"A\" comes back after other wells; with --grouped each well's rows "
             "must be contiguous");
+}
+
+// The wells done of --grouped: a hash found is confirmed against the
+// identifier, so that identifiers of one hash are told apart, and a well
+// that comes back is found however many wells are done.
+TEST(IdSet, ConfirmsAHashAgainstTheIdentifier) {
+  struct Case {
+    const char* name;
+    IdSet::Hash hash;
+  };
+  const Case cases[] = {
+      {"every identifier one hash", [](std::string_view) -> std::uint64_t { return 42; }},
+      {"hashes that differ in the lowest bit",
+       [](std::string_view id) -> std::uint64_t { return id.size() % 2 == 0 ? 6 : 7; }},
+      {"hash zero", [](std::string_view) -> std::uint64_t { return 0; }},
+      {"FNV-1a", WellIdHash},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IdSet set(c.hash);
+    const std::vector<std::string> ids{"A", "B", "AB", "", "B2", "A\0"s, "a"};
+    for (const std::string& id : ids) EXPECT_TRUE(set.Insert(id)) << id;
+    for (const std::string& id : ids) EXPECT_FALSE(set.Insert(id)) << id;
+  }
+  // Many members, through the table's growth.
+  IdSet many;
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(many.Insert("well-" + std::to_string(i))) << i;
+  for (int i = 0; i < 5000; ++i) ASSERT_FALSE(many.Insert("well-" + std::to_string(i))) << i;
+  EXPECT_TRUE(many.Insert("well-5000"));
 }
 
 TEST(ReadDataFileWell, ReadsATwoColumnFileAsOneWellWithItsImproperLines) {

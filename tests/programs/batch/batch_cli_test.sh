@@ -163,7 +163,7 @@ case $check in
     cmp -s "$work/n5a" "$work/n5b" || fail "NS-05: its limit does not win over --limit"
     # The ranges too: the refits are forecast to the well's own limit.
     for limit in 5 10; do
-      "$batch" "${table[@]}" "${ov[@]}" --uncertainty 10 --limit $limit examples/production.csv |
+      "$batch" "${table[@]}" "${ov[@]}" --uncertainty 20 --limit $limit examples/production.csv |
         grep '^NS-05,' | cut -d, -f28- > "$work/n5u$limit"
     done
     cmp -s "$work/n5u5" "$work/n5u10" || fail "NS-05: its limit does not win over --limit in the ranges"
@@ -491,6 +491,12 @@ case $check in
     "$batch" --seed 7 "${ranges[@]}" "${table[@]}" examples/production.csv > "$work/seed7.csv"
     "$batch" "${ranges[@]}" "${table[@]}" examples/production.csv > "$work/seed0.csv"
     cmp -s "$work/seed0.csv" "$work/seed7.csv" && fail "--seed 7 gives the ranges of --seed 0"
+    # Fewer than 20 refits give no range, and the reason says why.
+    "$batch" --uncertainty 5 --limit 5 "${table[@]}" examples/production.csv > "$work/five.csv"
+    [ "$(grep -c 'no range: 5 of 5 refits succeeded (a range needs 20 refits or more and 90 % of them to succeed)' \
+         "$work/five.csv")" = 5 ] || fail "5 refits: $(cut -d, -f1-4 "$work/five.csv")"
+    awk -F, 'NR > 1 && ($(NF - 6) $(NF - 5) $(NF - 4) $(NF - 3) $(NF - 2) $(NF - 1)) != "" { print; bad = 1 }
+      END { exit bad }' "$work/five.csv" || fail "5 refits give a range"
     # P90 <= P50 <= P10 on every ranged row: the range columns are the last
     # seven (a reason may hold commas).
     awk -F, 'NR > 1 && $(NF - 6) != "" && !($(NF - 6) <= $(NF - 5) && $(NF - 5) <= $(NF - 4) &&

@@ -124,6 +124,19 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+// A title (of Printable text and line ends) as the text of an XML element,
+// as gnuplot's SVG terminal writes it: every "]]>" (the one sequence that XML
+// text cannot hold, which gnuplot, escaping & and < but not >, would write
+// as it is) broken by an invisible word joiner, U+2060.
+std::string SvgTitle(std::string_view text) {
+  std::string out(text);
+  constexpr std::string_view kEnd = "]]>";
+  for (std::size_t at = out.find(kEnd); at != std::string::npos; at = out.find(kEnd, at + 5)) {
+    out.insert(at + 2, "\xE2\x81\xA0");
+  }
+  return out;
+}
+
 // The x value of time t: t itself, or with dates the seconds since
 // 1970-01-01 that gnuplot's time axis reads (`set timefmt '%s'`).
 double AxisX(const WellPlot& p, double t) {
@@ -322,6 +335,7 @@ std::optional<std::string> WritePlot(const std::string& dir, const std::string& 
   } else {
     title += "\nthe fit alone: no forecast without --limit or --horizon";
   }
+  title = SvgTitle(title);
   std::string temporary;
   const Descriptor picture(MakeTemporary(dir, temporary));
   if (picture.get() < 0) return dir + ": cannot make a file for the plot: " + std::strerror(errno);

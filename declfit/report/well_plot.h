@@ -8,7 +8,8 @@
 // gnuplot is started without a shell, reads its script from an in-memory
 // file on its standard input, writes the picture to its standard output,
 // which is the file opened here, and gets the title as the argument ARG1
-// (`gnuplot -c`), which it only ever uses as a string value. The script
+// (`gnuplot -c`), which it only ever uses as a string value; the title is
+// made XML text first (gnuplot escapes & and < but not the > of "]]>"). The script
 // holds numbers and fixed text only. The file name is made from the
 // identifier by PlotFileName.
 #pragma once

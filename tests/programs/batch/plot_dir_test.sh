@@ -209,4 +209,31 @@ grep -q '<text>&lt;b>&amp;amp;: exponential decline' "plots/%3Cb%3E%26amp%3B.svg
   fail "the title is not escaped: $(grep '<text>&lt;b' plots/*.svg)"
 grep -q "<text>'; system(\"touch pwned3\") #: exponential decline" "plots/%27%3B%20system%28%22touch%20pwned3%22%29%20%23.svg" ||
   fail "the title is not the identifier as it is"
+
+case_name="titles are XML text"
+# gnuplot escapes & and < in a title but leaves > as it is: "]]>", which XML
+# text cannot hold, is broken by an invisible word joiner, so that every
+# plot is well-formed XML and its title still reads as the identifier.
+mkdir "$work/xml" && cd "$work/xml" || exit 2
+{
+  echo 'well,t,q'
+  for id in '"A&B ]]> ""q"""' '"]]]]>>"' '"<![CDATA[x]]>"'; do
+    for i in 0 1 2 3 4 5 6 7; do printf '%s,%s,%s\n' "$id" "$i" "$((1000 >> i))"; done
+  done
+} > wells.csv
+"$batch" --well well --time t --rate q wells.csv --limit 10 --quiet --plot-dir plots > /dev/null 2> err ||
+  fail "status $?: $(cat err)"
+[ "$(ls plots | wc -l)" = 3 ] || fail "plots: $(ls plots)"
+python3 - plots/*.svg <<'PY' || fail "a plot is not well-formed XML, or its title is not the identifier"
+import sys
+import xml.etree.ElementTree as ET
+ids = {'A&B ]]> "q"', "]]]]>>", "<![CDATA[x]]>"}
+seen = set()
+for path in sys.argv[1:]:
+    texts = [t for t in ET.parse(path).getroot().itertext() if ": exponential decline" in t]
+    assert len(texts) == 1, (path, texts)
+    seen.add(texts[0].split(": exponential decline")[0].replace("\u2060", ""))
+assert seen == ids, seen
+PY
+cd "$source_dir" || exit 2
 exit $failed

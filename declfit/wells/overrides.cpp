@@ -162,7 +162,7 @@ bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLa
           break;
         }
         case kModel:
-          if (!names.isModel(text)) return bad("exponential, hyperbolic, harmonic, exp, hyp, har, all or best");
+          if (!names.isModel(text)) return bad(names.modelWords);
           o.model = text;
           break;
         case kLoss:

@@ -49,6 +49,8 @@ inline constexpr std::string_view kOverrideCommentColumn = "comment";
 struct OverrideNames {
   std::function<bool(std::string_view)> isModel;
   std::function<bool(std::string_view)> isLoss;
+  // The model names isModel takes, for the message of one it does not.
+  std::string_view modelWords = "exponential, hyperbolic, harmonic, exp, hyp, har, all or best";
 };
 
 class OverrideTable {

@@ -19,6 +19,7 @@
 #include "declfit/report/forecast_units.h"
 #include "declfit/report/report_inputs.h"
 #include "declfit/report/well_source.h"
+#include "declfit/report/well_settings.h"
 #include "declfit/report/well_values.h"
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/prepare.h"
@@ -37,8 +38,11 @@ struct FittedWell {
   std::string leftOut;  // empty: behind the curve
 };
 
-FittedWell FitOne(const TypeCurveOptions& o, wells::Well& well, double scale) {
-  const report::FieldOptions& w = o.wells;
+FittedWell FitOne(const TypeCurveOptions& o, const wells::OverrideTable* overrides, wells::Well& well,
+                  double scale) {
+  // The command line's options, with the well's overrides applied.
+  const report::WellSettings w =
+      report::SettingsOf(o.wells, overrides != nullptr ? overrides->Find(well.id) : nullptr);
   FittedWell f;
   f.id = well.id;
   f.scale = scale;
@@ -127,10 +131,21 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "declfit-typecurve: %s\n", message.c_str());
 }
 
+// The overrides file of --overrides; a model there is one curve per well,
+// as --model is.
+bool ReadOverrides(const report::FieldOptions& o, wells::OverrideTable& overrides, std::string& error) {
+  const FilePtr file = cli::OpenInput(o.overrides, error);
+  wells::OverrideNames names = report::OverrideNameChecks();
+  names.isModel = [](std::string_view name) { return name != "all" && report::ModelChoiceFromName(name); };
+  names.modelWords = "exponential, hyperbolic, harmonic, exp, hyp, har or best (one curve per well)";
+  return file && overrides.Read(file.get(), cli::InputName(o.overrides), o.layout, names, error);
+}
+
 }  // namespace
 
 TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& all,
-                         const std::unordered_map<std::string, std::string>& scales, int threads) {
+                         const std::unordered_map<std::string, std::string>& scales, int threads,
+                         const wells::OverrideTable* overrides) {
   TypeCurve out;
   std::vector<FittedWell> fitted;
   fitted.reserve(all.size());
@@ -144,11 +159,12 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& a
           std::string why;
           const std::optional<double> scale = ScaleOf(scales, well.id, why);
           if (scale) return std::pair{&well, *scale};
+          if (overrides != nullptr) overrides->Find(well.id);  // the well is in the input
           out.leftOut.push_back(well.id + ": " + why);
         }
         return std::nullopt;
       },
-      [&](std::pair<wells::Well*, double>& item) { return FitOne(o, *item.first, item.second); },
+      [&](std::pair<wells::Well*, double>& item) { return FitOne(o, overrides, *item.first, item.second); },
       [&](FittedWell&& f) { fitted.push_back(std::move(f)); });
 
   // In the order of the identifiers, so that the sums of the means (and
@@ -267,12 +283,26 @@ int RunTypeCurve(const TypeCurveOptions& o) {
     Complain(error);
     return kTypeCurveError;
   }
+  std::optional<wells::OverrideTable> overrides;
+  if (!o.wells.overrides.empty() && !ReadOverrides(o.wells, overrides.emplace(), error)) {
+    Complain(error);
+    return kTypeCurveError;
+  }
   for (const std::string& line : report::SkippedRowsLines(skipped)) Complain(line);
   const std::size_t read = all.size();
   std::string threadNote;
   const int threads = cli::RunThreads(o.wells.threads, threadNote);
   if (!threadNote.empty()) Complain(threadNote);
-  const TypeCurve curve = BuildTypeCurve(o, std::move(all), scales, threads);
+  const TypeCurve curve = BuildTypeCurve(o, std::move(all), scales, threads, overrides ? &*overrides : nullptr);
+  // A well of the overrides that the input does not hold (in this shard) is
+  // an error: its name is likely mistyped.
+  if (overrides) {
+    if (const std::optional<std::string> unseen = overrides->Unseen(
+            [&](std::string_view id) { return report::InShard(o.wells, std::string(id)); })) {
+      Complain(*unseen);
+      return kTypeCurveError;
+    }
+  }
   for (const std::string& line : curve.leftOut) Complain("left out " + line);
   if (curve.wells == 0) {
     Complain("no well to build a type curve from (" + std::to_string(read) + " read)");

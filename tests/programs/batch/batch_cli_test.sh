@@ -559,7 +559,40 @@ case $check in
     "$typecurve" "${tc[@]}" --summary "$work/./many.csv" "$work/many.csv" > "$work/out" 2> "$work/err"
     [ $? = 1 ] && [ ! -s "$work/out" ] || fail "--summary onto the input: status or output"
     cmp -s "$work/many.csv" "$work/kept.csv" || fail "--summary onto the input changed it"
+    # One phase, given with --phase, is the type curve of that phase.
+    "$typecurve" --limit 5 --time-unit months --well well --date date --phase oil=oil_bbl --on-days days_on \
+      "$work/many.csv" 2> /dev/null | cmp -s - "$work/j1.csv" || fail "--phase oil=oil_bbl is not --volume oil_bbl"
+    # Overrides apply to each well as declfit-batch applies them: a model for
+    # every well is --model, a limit for every well --limit, in the wells'
+    # rates per period (the curves fitted to the P50 and the mean follow the
+    # command line).
+    awk -F, 'NR > 1 && !seen[$1]++ { print $1 ",exponential,2" } BEGIN { print "well,model,limit" }' \
+      "$work/many.csv" > "$work/ov.csv"
+    "$typecurve" "${tc[@]}" --overrides "$work/ov.csv" "$work/many.csv" 2> "$work/err" | cut -d, -f1-7 > "$work/ov.out"
+    [ "${PIPESTATUS[0]}" = 3 ] || fail "--overrides: status ${PIPESTATUS[0]}: $(head -n 3 "$work/err")"
+    "$typecurve" --model exp --limit 2 --time-unit months "${table[@]}" "$work/many.csv" 2> /dev/null |
+      cut -d, -f1-7 | cmp -s - "$work/ov.out" || fail "--overrides of model and limit are not --model and --limit"
+    cut -d, -f1-7 "$work/j1.csv" | cmp -s - "$work/ov.out" && fail "--overrides change nothing"
+    # The overrides file is an input: no output may overwrite it.
+    cp "$work/ov.csv" "$work/ov.orig"
+    "$typecurve" "${tc[@]}" --overrides "$work/ov.csv" -o "$work/ov.csv" "$work/many.csv" > /dev/null 2> "$work/err"
+    [ $? = 1 ] && grep -q "is the input $work/ov.csv: writing would destroy it" "$work/err" ||
+      fail "-o onto the overrides file: $(cat "$work/err")"
+    cmp -s "$work/ov.csv" "$work/ov.orig" || fail "-o onto the overrides file changed it"
+    # A well the input does not hold, and a model of no one curve, are errors
+    # naming the file and line.
+    printf 'well,b\nNS1-01,0.5\nNS-99,0.5\n' > "$work/unknown.csv"
+    printf 'well,model\nNS1-01,all\n' > "$work/all.csv"
+    for row in "$work/unknown.csv|$work/unknown.csv:3: well \"NS-99\" is not in the input" \
+               "$work/all.csv|$work/all.csv:2: well \"NS1-01\": model needs exponential, hyperbolic, harmonic, exp, hyp, har or best (one curve per well), not \"all\""; do
+      IFS='|' read -r file message <<< "$row"
+      "$typecurve" "${tc[@]}" --overrides "$file" "$work/many.csv" > "$work/out" 2> "$work/err"
+      [ $? = 1 ] && [ ! -s "$work/out" ] && grep -qxF "declfit-typecurve: $message" "$work/err" ||
+        fail "--overrides $file: $(cat "$work/err")"
+    done
     for row in "a type curve needs a forecast end for the wells it carries on: --limit QL or --horizon T|--well|well|--date|date|--rate|x|f.csv" \
+               "--phase is given 2 times: a type curve is of one phase; give the one to build it from|--well|w|--date|d|--phase|oil=o|--phase|gas=g|--limit|5|x.csv" \
+               "--ratio is declfit-batch's: a type curve is of one phase|--well|w|--date|d|--phase|oil=o|--phase|gas=g|--ratio|gas:oil|--limit|5|x.csv" \
                "--model all gives no one curve per well: name a model, or best|--model|all|--limit|5|x.txt" \
                "--uncertainty is declfit-batch's: not an option here|--uncertainty|5|--limit|5|x.txt" \
                "--periods needs a whole number from 1, not '0'|--periods|0|x.txt" \

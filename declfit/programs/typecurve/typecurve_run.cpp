@@ -64,6 +64,20 @@ FittedWell FitOne(const TypeCurveOptions& o, const wells::OverrideTable* overrid
     return f;
   }
   f.reserves = reserves.value();
+  // Rates and volumes per unit of the normalisation: a divisor so small (or
+  // so large) that they leave the normal range of a double would put
+  // infinite (or vanishing) rates into every period.
+  if (scale != 1.0) {
+    const double peak = std::max(fit.q0, *std::max_element(f.p.q.begin(), f.p.q.end()));
+    const auto normal = [](double v) { return std::isfinite(v) && v >= std::numeric_limits<double>::min(); };
+    if (!normal(peak / scale) || !normal(f.reserves->eur / scale)) {
+      std::string value;
+      cli::AppendNumber(value, scale);
+      f.leftOut = "divided by its value to normalise by, " + value +
+                  ", its rates or EUR are beyond the range of a double";
+      f.reserves.reset();
+    }
+  }
   return f;
 }
 

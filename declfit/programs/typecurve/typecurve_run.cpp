@@ -12,6 +12,7 @@
 #include "declfit/cli/ordered_pool.h"
 #include "declfit/cli/program_files.h"
 #include "declfit/cli/row_writer.h"
+#include "declfit/cli/stop_signals.h"
 #include "declfit/cli/threads.h"
 #include "declfit/parallel/worker_team.h"
 #include "declfit/programs/typecurve/typecurve_plot.h"
@@ -167,6 +168,8 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& a
   cli::RunOrdered<std::pair<wells::Well*, double>, FittedWell>(
       threads, report::kWellsInFlightPerThread * static_cast<std::size_t>(std::max(threads, 1)),
       [&]() -> std::optional<std::pair<wells::Well*, double>> {
+        // SIGINT or SIGTERM: no further well is fitted; the run stops.
+        if (cli::StopSignal() != 0) return std::nullopt;
         while (next < all.size()) {
           wells::Well& well = all[next++];
           if (o.normalize.empty()) return std::pair{&well, 1.0};
@@ -297,6 +300,7 @@ int RunTypeCurve(const TypeCurveOptions& o) {
     Complain(error);
     return kTypeCurveError;
   }
+  if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
   std::optional<wells::OverrideTable> overrides;
   if (!o.wells.overrides.empty() && !ReadOverrides(o.wells, overrides.emplace(), error)) {
     Complain(error);
@@ -308,6 +312,7 @@ int RunTypeCurve(const TypeCurveOptions& o) {
   const int threads = cli::RunThreads(o.wells.threads, threadNote);
   if (!threadNote.empty()) Complain(threadNote);
   const TypeCurve curve = BuildTypeCurve(o, std::move(all), scales, threads, overrides ? &*overrides : nullptr);
+  if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
   // A well of the overrides that the input does not hold (in this shard) is
   // an error: its name is likely mistyped.
   if (overrides) {
@@ -350,6 +355,15 @@ int RunTypeCurve(const TypeCurveOptions& o) {
   int status = curve.leftOut.empty() ? kTypeCurveOk : kTypeCurveLeftOut;
   for (cli::Output* out : outputs) {
     if (out != nullptr && !out->Close()) {
+      Complain(out->error());
+      status = kTypeCurveError;
+    }
+  }
+  // The named outputs are put in place once all are written: a run that
+  // failed or was stopped leaves none.
+  if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
+  for (cli::Output* out : outputs) {
+    if (status != kTypeCurveError && out != nullptr && !out->Commit()) {
       Complain(out->error());
       status = kTypeCurveError;
     }

@@ -63,6 +63,11 @@
 #                   usage errors
 #   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
 #                   writes the rows of the whole run, in CSV and JSON Lines
+#   signals         SIGTERM and SIGINT stop a run with 128 + the signal and
+#                   leave nothing of it (no plot drawn, no output); a run
+#                   that fails leaves its outputs as they were (declfit-batch,
+#                   declfit-typecurve, declfit-forecast); a run that succeeds
+#                   replaces an output whole, its mode and a link kept
 #   limits          the forecast rows of a run read whole are not held in
 #                   memory (a run under a small address-space limit); -j
 #                   beyond the cap runs with a note; an output that is one
@@ -700,6 +705,74 @@ CASES
       [ $? = 1 ] && grep -q "are one file: the results and the forecast file would write over each other$" "$work/err" ||
         fail "$redirect: $(cat "$work/err")"
     done
+    ;;
+  signals)
+    # SIGTERM and SIGINT: the run stops between wells, removes what it made
+    # (plots drawn and not yet placed, the folder made for them, its outputs)
+    # and exits with 128 + the signal's number.
+    command -v gnuplot > /dev/null || { echo "gnuplot is not installed"; exit 77; }
+    many_wells > "$work/many.csv"
+    for row in "TERM 143" "INT 130"; do
+      read -r signal expected <<< "$row"
+      case_name=SIG$signal
+      rm -rf "$work/run" && mkdir "$work/run"
+      "$batch" -j 2 "${table[@]}" --limit 5 --forecast-file "$work/run/fc.csv" -o "$work/run/out.csv" \
+        --plot-dir "$work/run/plots" "$work/many.csv" 2> "$work/err" &
+      pid=$!
+      # Once the first plot is being drawn.
+      for _ in $(seq 600); do
+        compgen -G "$work/run/plots/.declfit-plot-*" > /dev/null && break
+        sleep 0.05
+      done
+      compgen -G "$work/run/plots/.declfit-plot-*" > /dev/null || fail "$case_name: no plot was drawn"
+      kill -s "$signal" "$pid"
+      wait "$pid"
+      status=$?
+      [ "$status" = "$expected" ] || fail "$case_name: status $status, expected $expected: $(head -n 3 "$work/err")"
+      [ -z "$(ls -A "$work/run")" ] || fail "$case_name: left behind: $(cd "$work/run" && find . | head)"
+    done
+    # A run that fails leaves the outputs it would have replaced as they were
+    # and no temporary file beside them: bad input found late, read whole or
+    # streamed, and a write error on another output.
+    { cat examples/production.csv; echo 'NS-07,2031-13-01,"1,000",30'; } > "$work/late.csv"
+    rm -rf "$work/kept" && mkdir "$work/kept"
+    for args in "$work/late.csv" "--grouped $work/late.csv" "--limit 5 --forecast-file /dev/full examples/production.csv"; do
+      case_name="failed run: $args"
+      echo "old results" > "$work/kept/out.csv"
+      # shellcheck disable=SC2086
+      "$batch" "${table[@]}" -o "$work/kept/out.csv" $args > /dev/null 2> "$work/err"
+      [ $? = 1 ] || fail "$case_name: status $?"
+      [ "$(cat "$work/kept/out.csv")" = "old results" ] || fail "$case_name: the output was replaced"
+      [ "$(ls -A "$work/kept")" = out.csv ] || fail "$case_name: left behind: $(ls -A "$work/kept")"
+    done
+    # A run that succeeds replaces the output whole, keeps its mode, and
+    # writes through a link to its target.
+    case_name="replaced output"
+    chmod 640 "$work/kept/out.csv"
+    ln -sf out.csv "$work/kept/link.csv"
+    "$batch" "${table[@]}" -o "$work/kept/link.csv" examples/production.csv 2> /dev/null
+    [ $? = 3 ] || fail "$case_name: status $?"
+    "$batch" "${table[@]}" examples/production.csv 2> /dev/null | cmp -s - "$work/kept/out.csv" || fail "$case_name: other rows"
+    [ -L "$work/kept/link.csv" ] || fail "$case_name: the link was replaced"
+    [ "$(stat -c %a "$work/kept/out.csv")" = 640 ] || fail "$case_name: mode $(stat -c %a "$work/kept/out.csv")"
+    [ "$(ls -A "$work/kept" | tr '\n' ' ')" = "link.csv out.csv " ] || fail "$case_name: left behind: $(ls -A "$work/kept")"
+    # declfit-typecurve and declfit-forecast likewise.
+    typecurve=$(dirname "$batch")/declfit-typecurve
+    forecast=$(dirname "$batch")/declfit-forecast
+    case_name="typecurve, a write error on --svg"
+    echo "old table" > "$work/kept/out.csv"
+    "$typecurve" "${table[@]}" --limit 5 --time-unit months -o "$work/kept/out.csv" --summary "$work/kept/s.csv" \
+      --svg /dev/full examples/production.csv > /dev/null 2> "$work/err"
+    [ $? = 1 ] || fail "$case_name: status $?"
+    [ "$(cat "$work/kept/out.csv")" = "old table" ] || fail "$case_name: the table was replaced"
+    [ "$(ls -A "$work/kept" | tr '\n' ' ')" = "link.csv out.csv " ] || fail "$case_name: left behind: $(ls -A "$work/kept")"
+    case_name="forecast --from, a malformed row"
+    printf 'well,model,status,q0,a,b,time_unit\nA,exponential,ok,100,2,0,years\nB,exponential,ok,x,2,0,years\n' \
+      > "$work/fits.csv"
+    "$forecast" --from "$work/fits.csv" --horizon 2 -o "$work/kept/out.csv" > /dev/null 2> "$work/err"
+    [ $? = 1 ] || fail "$case_name: status $?"
+    [ "$(cat "$work/kept/out.csv")" = "old table" ] || fail "$case_name: the output was replaced"
+    [ "$(ls -A "$work/kept" | tr '\n' ' ')" = "link.csv out.csv " ] || fail "$case_name: left behind: $(ls -A "$work/kept")"
     ;;
   *)
     echo "unknown check $check"

@@ -146,6 +146,7 @@ struct Parser : cli::OptionParser {
     if (name == "time-unit") {
       const auto unit = ParseTimeUnitOption(value, error);
       if (unit) o.prepare.unit = *unit;
+      o.timeUnitGiven = true;
       return unit.has_value();
     }
     if (name == "min-points") return Count(name, value, o.prepare.minPoints);

@@ -161,4 +161,25 @@ PreparedWell PrepareWell(const Well& well, const PrepareOptions& options) {
   return p;
 }
 
+std::optional<TimeUnit> DataTimeUnit(std::span<const Well> wells) {
+  // The lower median of `values` (not empty), which it reorders.
+  const auto lowerMedian = [](std::vector<double>& values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+  };
+  std::vector<double> spacings, wellSpacings;
+  for (const Well& well : wells) {
+    if (!well.hasDates || well.time.size() < 2) continue;
+    spacings.clear();
+    for (std::size_t i = 1; i < well.time.size(); ++i) spacings.push_back(well.time[i] - well.time[i - 1]);
+    wellSpacings.push_back(lowerMedian(spacings));
+  }
+  if (wellSpacings.empty()) return std::nullopt;
+  const double days = lowerMedian(wellSpacings);
+  if (days < 28.0) return TimeUnit::kDays;
+  if (days < 365.0) return TimeUnit::kMonths;
+  return TimeUnit::kYears;
+}
+
 }  // namespace declfit::wells

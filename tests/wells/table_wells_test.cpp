@@ -596,5 +596,41 @@ TEST(TimeUnit, NamesAndDays) {
   EXPECT_EQ(TimeUnitName(TimeUnit::kDays), "days");
 }
 
+// The data's own period: the lower median over the dated wells of each
+// well's lower median spacing, so that a few odd wells or gaps do not move it.
+TEST(DataTimeUnit, FollowsTheMedianSpacingOfTheDatedWells) {
+  const auto well = [](double spacing, int points, bool dates = true) {
+    Well w;
+    w.hasDates = dates;
+    for (int k = 0; k < points; ++k) w.time.push_back(18000.0 + spacing * k);
+    return w;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Well> wells;
+    std::optional<TimeUnit> unit;
+  };
+  const Case cases[] = {
+      {"daily", {well(1.0, 30)}, TimeUnit::kDays},
+      {"weekly", {well(7.0, 30)}, TimeUnit::kDays},
+      {"monthly", {well(30.4, 36), well(31.0, 12)}, TimeUnit::kMonths},
+      {"shortest month", {well(28.0, 3)}, TimeUnit::kMonths},
+      {"quarterly", {well(91.0, 8)}, TimeUnit::kMonths},
+      {"yearly", {well(365.0, 5)}, TimeUnit::kYears},
+      {"two monthly wells outvote a daily one", {well(1.0, 300), well(30.0, 6), well(31.0, 6)}, TimeUnit::kMonths},
+      {"plain times", {well(1.0, 30, false)}, std::nullopt},
+      {"one point each", {well(30.0, 1), well(1.0, 1)}, std::nullopt},
+      {"no well", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DataTimeUnit(c.wells), c.unit);
+  }
+  // A monthly well with a long shut-in keeps its months.
+  Well gaps = well(30.0, 12);
+  gaps.time.push_back(gaps.time.back() + 400.0);
+  EXPECT_EQ(DataTimeUnit(std::vector<Well>{gaps}), TimeUnit::kMonths);
+}
+
 }  // namespace
 }  // namespace declfit::wells

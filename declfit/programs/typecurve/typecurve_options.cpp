@@ -27,7 +27,8 @@ Every option of declfit-batch that reads, prepares and fits wells applies:
 --well, --date, --date-format, --time, --rate, --volume, --on-days,
 --on-hours, --delimiter, --decimal-comma, --duplicates, --bad-rows,
 --grouped, --phase (once: the phase of the type curve), --phase-amount,
---keep-nonpositive, --start, --all-points, --time-unit, --min-points,
+--keep-nonpositive, --start, --all-points, --time-unit (by default the
+periods follow the data: months for monthly dates), --min-points,
 --segment, --segment-factor, --overrides (each well's, as declfit-batch
 applies them; model not all), --model (not all), --b-max, --loss,
 --loss-scale, --residuals, --limit, --horizon, --dmin, --dmin-effective, -j,

@@ -277,7 +277,8 @@ std::string TypeCurveSummary(const TypeCurve& curve, const TypeCurveOptions& o) 
   return out;
 }
 
-int RunTypeCurve(const TypeCurveOptions& o) {
+int RunTypeCurve(const TypeCurveOptions& given) {
+  TypeCurveOptions o = given;
   // Every output is checked against every input before anything is read:
   // an output opened for writing would truncate its input.
   std::vector<std::string> outputNames{o.wells.output};
@@ -307,6 +308,17 @@ int RunTypeCurve(const TypeCurveOptions& o) {
     return kTypeCurveError;
   }
   for (const std::string& line : report::SkippedRowsLines(skipped)) Complain(line);
+  // The periods follow the data's own period (months for monthly data)
+  // unless --time-unit says otherwise.
+  if (!o.wells.timeUnitGiven) {
+    if (const std::optional<wells::TimeUnit> unit = wells::DataTimeUnit(all)) {
+      o.wells.prepare.unit = *unit;
+      if (!o.wells.quiet && *unit != given.wells.prepare.unit) {
+        Complain(std::string("periods of ") + std::string(wells::TimeUnitName(*unit)) +
+                 ", the data's own period (--time-unit chooses another)");
+      }
+    }
+  }
   const std::size_t read = all.size();
   std::string threadNote;
   const int threads = cli::RunThreads(o.wells.threads, threadNote);

@@ -564,6 +564,13 @@ case $check in
     "$typecurve" "${tc[@]}" --summary "$work/./many.csv" "$work/many.csv" > "$work/out" 2> "$work/err"
     [ $? = 1 ] && [ ! -s "$work/out" ] || fail "--summary onto the input: status or output"
     cmp -s "$work/many.csv" "$work/kept.csv" || fail "--summary onto the input changed it"
+    # Monthly data give periods of months without --time-unit, and say so.
+    "$typecurve" --limit 5 "${table[@]}" "$work/many.csv" > "$work/own.csv" 2> "$work/err"
+    cmp -s "$work/own.csv" "$work/j1.csv" || fail "monthly data without --time-unit: $(wc -l < "$work/own.csv") rows"
+    grep -qx "declfit-typecurve: periods of months, the data's own period (--time-unit chooses another)" \
+      "$work/err" || fail "no note of the periods: $(cat "$work/err")"
+    "$typecurve" --limit 5 --time-unit years "${table[@]}" "$work/many.csv" 2> /dev/null | cmp -s - "$work/j1.csv" &&
+      fail "--time-unit years gives months"
     # One phase, given with --phase, is the type curve of that phase.
     "$typecurve" --limit 5 --time-unit months --well well --date date --phase oil=oil_bbl --on-days days_on \
       "$work/many.csv" 2> /dev/null | cmp -s - "$work/j1.csv" || fail "--phase oil=oil_bbl is not --volume oil_bbl"

@@ -226,7 +226,7 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
   }
   if (!fo.plotDir.empty()) {
     const std::optional<std::string> note =
-        DrawRowPlot(options_, {well, p, model, curve, tEnd, fv.eur}, report.plots);
+        DrawRowPlot(options_, {well, p, model, curve, tEnd, fv.eur, &settings.prepare}, report.plots);
     if (note) AppendNote(report.plotNote, *note);
   }
   return fv;
@@ -278,7 +278,8 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
       const auto curve = MakeFittedCurve({fit->q0, fit->a, fit->b}, std::nullopt,
                                          UnitsOf(settings.prepare.unit));
       const std::optional<std::string> note =
-          curve ? DrawRowPlot(options_, {well, p, model, curve.value(), std::nullopt, std::nullopt},
+          curve ? DrawRowPlot(options_, {well, p, model, curve.value(), std::nullopt, std::nullopt,
+                                         &settings.prepare},
                               report.plots)
                 : "plot of " + well.id + ": " + forecast::ErrorMessage(curve.error());
       if (note) AppendNote(report.plotNote, *note);

@@ -103,19 +103,19 @@ std::optional<StartRule> StartRuleFromName(std::string_view name) {
   return std::nullopt;
 }
 
+bool LeftOutByWindow(const Well& well, double time, const PrepareOptions& options) {
+  const double day = well.hasDates ? std::floor(time) : time;
+  return (options.fromTime && time < *options.fromTime) || (options.toTime && day > *options.toTime) ||
+         std::find(options.excludedTimes.begin(), options.excludedTimes.end(), day) != options.excludedTimes.end();
+}
+
 PreparedWell PrepareWell(const Well& well, const PrepareOptions& options) {
   PreparedWell p;
   std::vector<std::size_t> kept;
   kept.reserve(well.rate.size());
-  const auto excluded = [&](double time) {
-    const double day = well.hasDates ? std::floor(time) : time;
-    return std::find(options.excludedTimes.begin(), options.excludedTimes.end(), day) !=
-           options.excludedTimes.end();
-  };
   for (std::size_t i = 0; i < well.rate.size(); ++i) {
     const double time = well.time[i];
-    if ((options.fromTime && time < *options.fromTime) || (options.toTime && (well.hasDates ? std::floor(time) : time) > *options.toTime) ||
-        (!options.excludedTimes.empty() && excluded(time))) {
+    if (LeftOutByWindow(well, time, options)) {
       ++p.outsideWindow;
       continue;
     }

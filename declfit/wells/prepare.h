@@ -79,6 +79,11 @@ struct PreparedWell {
   std::optional<std::string> skipped;
 };
 
+// Whether a point of `well` at `time` is outside the window of `options`
+// (fromTime, toTime) or on one of its excluded times: one that PrepareWell
+// drops before anything else.
+bool LeftOutByWindow(const Well& well, double time, const PrepareOptions& options);
+
 // Drops the points outside the window or excluded (an excluded day number
 // matches the points of that day, whatever their time of day; a plain time
 // matches its equal), then the rates that are not positive (unless kept),

@@ -105,6 +105,19 @@ grep -q '<title>points not fitted</title>' "$svg" || fail "no series of points n
 grep -Eq '>20(1[0-9]|2[0-9])-[01][0-9]</tspan>' "$svg" || fail "no dates on the time axis"
 grep -q '>date</tspan>' "$svg" || fail "the time axis is not labelled with dates"
 
+case_name="points excluded by overrides"
+# The points an override leaves out are drawn in a series of their own:
+# NS-01's before its start_date (18 with a rate), NS-02's after its
+# end_date (7), NS-05's two excluded months; NS-03 has none.
+"$batch" --well well --date date --volume oil_bbl --on-days days_on examples/production.csv --limit 5 --quiet \
+  --overrides examples/overrides.csv --plot-dir "$work/excluded" > /dev/null 2> "$work/err"
+for row in "NS-01 18" "NS-02 7" "NS-03 0" "NS-05 2"; do
+  read -r well expected <<< "$row"
+  excluded=$(awk '/<g id="gnuplot_plot_/ { if (f) exit; f = index($0, "<title>points excluded by overrides</title>") }
+    f && /xlink:href=.#gpPt/ { n++ } END { print n + 0 }' "$work/excluded/$well.svg")
+  [ "$excluded" = "$expected" ] || fail "$well: $excluded points excluded by overrides, expected $expected"
+done
+
 # A forecast past the year 9999 has no dates to show: the time axis.
 "$batch" --well well --date date --volume oil_bbl --on-days days_on examples/production.csv --model har \
   --horizon 1e12 --quiet --plot-dir "$work/far" > /dev/null 2> "$work/err"

@@ -155,9 +155,11 @@ def test_missing_objects_read_as_empty_fields(tmp_path):
     assert (got.loc[0, "n_points"], got.loc[0, "n_missing"]) == (6, 5)
 
 
-def test_an_empty_table_is_refused_as_the_program_refuses_it():
+# Columns without rows: the message says the DataFrame has none (the
+# program's "no row after the header" would name the column names).
+def test_an_empty_table_is_refused_saying_it_has_no_rows():
     df = pd.DataFrame({"well": [], "date": [], "rate": []})
-    with pytest.raises(ValueError, match="no row after the header"):
+    with pytest.raises(ValueError, match="^the DataFrame has no rows: no well to fit$"):
         declfit.fit_wells(df, well="well", date="date", rate="rate", limit=5)
 
 

@@ -180,3 +180,14 @@ def test_ctrl_c_stops_a_long_fit(tmp_path, production):
         watcher.join()
     assert not plots.exists() or list(plots.iterdir()) == []
     assert memory_files() == before
+
+
+# A quoted field may hold line ends (an identifier "A\nB"): the row named in
+# a message is still the DataFrame's, counted from 0.
+def test_a_row_after_line_ends_in_quoted_fields_is_named_by_its_position():
+    df = pd.DataFrame({"well": ["A\nB", "A\nB", "C", "C"],
+                       "date": ["2020-01", "2020-02", "2020-13", "2020-03"],
+                       "rate": ["10", "9", "8", "7"]})
+    with pytest.raises(ValueError) as raised:
+        declfit.fit_wells(df, well="well", date="date", rate="rate")
+    assert str(raised.value) == 'DataFrame row 2: not a date in column "date": "2020-13"'

@@ -177,3 +177,15 @@ def test_fit_of_arrays_is_the_row_of_fit_wells():
             assert row[key] == (None if value is pd.NA else value), key
     rows = declfit.fit(t, q, model="all")
     assert [r["model"] for r in rows] == ["exponential", "hyperbolic", "harmonic"]
+
+
+# The reader takes a column whose trimmed name is the one asked for; the
+# module hands over the columns it chooses by the same rule, so names with
+# white space around them are read, as the program reads them.
+def test_column_names_are_matched_trimmed_as_the_program_does():
+    clean = pd.DataFrame({"well": ["A"] * 6, "t": [0.0, 1, 2, 3, 4, 5], "q": [100.0, 61, 37, 22, 14, 8]})
+    spaced = clean.rename(columns={"well": " well ", "t": "t\t", "q": " q"})
+    want = declfit.fit_wells(clean, well="well", time="t", rate="q", model="exp")
+    got = declfit.fit_wells(spaced, well="well", time="t", rate="q", model="exp")
+    assert got.loc[0, "status"] == "ok"
+    pd.testing.assert_frame_equal(got, want)

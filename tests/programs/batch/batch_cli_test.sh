@@ -564,6 +564,10 @@ case $check in
     "$typecurve" "${tc[@]}" --summary "$work/./many.csv" "$work/many.csv" > "$work/out" 2> "$work/err"
     [ $? = 1 ] && [ ! -s "$work/out" ] || fail "--summary onto the input: status or output"
     cmp -s "$work/many.csv" "$work/kept.csv" || fail "--summary onto the input changed it"
+    "$typecurve" "${tc[@]}" --svg "$work/./many.csv" "$work/many.csv" > "$work/out" 2> "$work/err"
+    [ $? = 1 ] && [ ! -s "$work/out" ] && grep -q "is the input $work/many.csv: writing would destroy it" "$work/err" ||
+      fail "--svg onto the input: status or output: $(cat "$work/err")"
+    cmp -s "$work/many.csv" "$work/kept.csv" || fail "--svg onto the input changed it"
     # Monthly data give periods of months without --time-unit, and say so.
     "$typecurve" --limit 5 "${table[@]}" "$work/many.csv" > "$work/own.csv" 2> "$work/err"
     cmp -s "$work/own.csv" "$work/j1.csv" || fail "monthly data without --time-unit: $(wc -l < "$work/own.csv") rows"

@@ -344,6 +344,50 @@ py::list CellColumns(std::string_view rows, std::size_t columnCount) {
   return out;
 }
 
+// The DataFrame's table as a file of its own in memory, closed however the
+// call ends.
+struct MemoryFile {
+  int fd = memfd_create("DataFrame", MFD_CLOEXEC);
+  MemoryFile() = default;
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  ~MemoryFile() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// How many wells are read between two looks at the interpreter's signals.
+constexpr std::size_t kWellsBetweenSignalChecks = 4;
+
+// An exception raised by a signal handler while the library ran, kept until
+// the library has unwound. Made and dropped where the interpreter's lock is
+// held (outside the block that releases it).
+class PendingError {
+ public:
+  PendingError() = default;
+  PendingError(const PendingError&) = delete;
+  PendingError& operator=(const PendingError&) = delete;
+  ~PendingError() {
+    Py_XDECREF(type_);
+    Py_XDECREF(value_);
+    Py_XDECREF(trace_);
+  }
+  // Takes the interpreter's current error; the lock is held.
+  void Fetch() { PyErr_Fetch(&type_, &value_, &trace_); }
+  // Raises the error kept, if any; the lock is held.
+  void Raise() {
+    if (type_ == nullptr) return;
+    PyErr_Restore(type_, value_, trace_);
+    type_ = value_ = trace_ = nullptr;
+    throw py::error_already_set();
+  }
+
+ private:
+  PyObject* type_ = nullptr;
+  PyObject* value_ = nullptr;
+  PyObject* trace_ = nullptr;
+};
+
 // The options of declfit-batch from its command-line words; ValueError with
 // the program's message when they are wrong.
 report::FieldOptions ParseBatchWords(const std::vector<std::string>& words) {
@@ -365,6 +409,9 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
                    const py::list& columns, std::size_t rows, const py::tuple& missingValues) {
   report::FieldOptions options = ParseBatchWords(words);
   if (!options.tables) throw py::value_error("the DataFrame needs its well column: well=COLUMN");
+  // Columns without rows: said so (a frame without columns is an empty table,
+  // which the reader tells).
+  if (rows == 0 && !names.empty()) throw py::value_error("the DataFrame has no rows: no well to fit");
   options.format = cli::OutputFormat::kCells;
 
   TableText table(options.layout.delimiter);
@@ -377,24 +424,36 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
   // memory, named by its descriptor: read and reported as the program reads
   // and reports a regular file (streamed while the wells are fitted, read
   // whole again when a well comes back).
-  const int fd = memfd_create("DataFrame", MFD_CLOEXEC);
-  if (fd < 0 || !cli::WriteAll(fd, table.text())) {
-    if (fd >= 0) close(fd);
+  const MemoryFile memory;
+  if (memory.fd < 0 || !cli::WriteAll(memory.fd, table.text())) {
     throw py::value_error("cannot hold the DataFrame's table in memory: " + std::string(std::strerror(errno)));
   }
   std::string().swap(table.text());
-  const std::string input = "/proc/self/fd/" + std::to_string(fd);
+  const std::string input = "/proc/self/fd/" + std::to_string(memory.fd);
   options.inputs = {input};
 
+  // Ctrl-C acts during a long fit: before every few wells are read, the
+  // calling thread takes the interpreter's lock and runs its signal
+  // handlers; an exception one raises (KeyboardInterrupt) stops the fit, and
+  // is raised once the library has unwound.
+  PendingError interrupt;
+  std::size_t wellsRead = 0;
+  const report::StopCheck stop = [&] {
+    if (wellsRead++ % kWellsBetweenSignalChecks != 0) return false;
+    const py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() == 0) return false;
+    interrupt.Fetch();
+    return true;
+  };
   const report::WellReporter reporter(options);
   std::string cellRows, notes;
   bool failed = false;
   {
     // Everything below is the library's, on the library's threads.
     py::gil_scoped_release release;
-    failed = !report::ReportInputs(options, reporter, cellRows, notes, error);
+    failed = !report::ReportInputs(options, reporter, cellRows, notes, error, stop);
   }
-  close(fd);
+  interrupt.Raise();
   if (failed) throw py::value_error(table.RowMessage(error, input));
   return py::make_tuple(reporter.Columns(), CellColumns(cellRows, reporter.Columns().size()), notes);
 }

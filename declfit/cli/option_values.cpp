@@ -21,6 +21,13 @@ std::optional<long long> ParseInteger(std::string_view text) {
   return value;
 }
 
+std::optional<std::uint64_t> ParseUnsigned(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 std::optional<double> ParseNumberOption(std::string_view name, std::string_view value, NumberSign sign,
                                         std::string& error) {
   const std::optional<double> v = ParseNumberArgument(value);

@@ -3,6 +3,7 @@
 // one-line message that names the option.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ std::optional<double> ParseNumberArgument(std::string_view text);
 
 // A whole argument as a whole number (decimal digits, an optional sign).
 std::optional<long long> ParseInteger(std::string_view text);
+
+// A whole argument as an unsigned 64-bit number: decimal digits only, 0 to
+// 18446744073709551615.
+std::optional<std::uint64_t> ParseUnsigned(std::string_view text);
 
 // The value of --NAME as a number of the sign rule; nothing, with `error` a
 // message naming --NAME, when VALUE is not one.

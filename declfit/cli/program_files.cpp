@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -107,13 +109,85 @@ bool Output::Close() {
   return true;
 }
 
+bool Output::Commit() {
+  if (temporary_.empty()) return true;
+  file_.reset();
+  out_ = nullptr;
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    error_ = name_ + ": " + std::strerror(errno);
+    Discard();
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void Output::Discard() {
+  if (temporary_.empty()) return;
+  file_.reset();
+  out_ = nullptr;
+  unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
 bool Output::Open() {
   if (out_ != nullptr) return true;
   if (!error_.empty()) return false;
   if (name_.empty()) {
     out_ = stdout;
   } else {
-    file_.reset(std::fopen(name_.c_str(), "wb"));
+    // The file the output becomes: a link's target; what is not a regular
+    // file is written as it is.
+    target_ = name_;
+    struct stat st {};
+    bool direct = false;
+    if (lstat(name_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      std::error_code ec;
+      const std::filesystem::path resolved = std::filesystem::canonical(name_, ec);
+      if (ec) {
+        direct = true;  // a link to nothing yet: made through the link, as it is
+      } else {
+        target_ = resolved.string();
+      }
+    }
+    const bool exists = !direct && ::stat(target_.c_str(), &st) == 0;
+    // A file that this process may not write is not replaced either.
+    if (exists && S_ISREG(st.st_mode) && access(target_.c_str(), W_OK) != 0) {
+      error_ = name_ + ": " + std::strerror(errno);
+      return false;
+    }
+    if (direct || (exists && !S_ISREG(st.st_mode))) {
+      file_.reset(std::fopen(name_.c_str(), "wb"));
+    } else {
+      const std::filesystem::path path(target_);
+      const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+      static std::atomic<std::uint64_t> count{0};
+      int fd = -1;
+      for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        std::string hidden(1, '.');
+        hidden += path.filename().string();
+        hidden += ".declfit-";
+        hidden += std::to_string(getpid());
+        hidden += '-';
+        hidden += std::to_string(count++);
+        hidden += ".part";
+        temporary_ = (dir / hidden).string();
+        fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+      }
+      if (fd >= 0 && exists) fchmod(fd, st.st_mode & 07777);
+      if (fd >= 0) {
+        file_.reset(fdopen(fd, "wb"));
+        if (!file_) close(fd);
+      }
+      if (!file_) {
+        const std::string why = std::strerror(errno);
+        if (fd >= 0) unlink(temporary_.c_str());
+        temporary_.clear();
+        error_ = name_ + ": " + why;
+        return false;
+      }
+    }
     if (!file_) {
       error_ = name_ + ": " + std::strerror(errno);
       return false;

@@ -44,14 +44,26 @@ bool WriteAll(int fd, std::string_view text);
 std::optional<std::string> OutputsAreOneFile(const std::vector<std::string>& outputs);
 
 // Where a run's text goes: standard output for an empty name, otherwise the
-// named file, opened on first use so that a run that fails before writing
+// named file, made on first use so that a run that fails before writing
 // creates no file. One large buffer; nothing is written past a failed open.
+//
+// A named output is written to a temporary file in the same folder
+// (".NAME.declfit-PID-N.part", made with O_EXCL and the mode a new file gets,
+// or the mode of the file it replaces) and renamed to its name by Commit,
+// once the run has succeeded: a run that fails or is stopped leaves the
+// file it would have replaced as it was, and no new file. A name that is a
+// symbolic link is its target's; a name that exists and is not a regular
+// file (/dev/null, a pipe, a terminal) is written directly.
 class Output {
  public:
   explicit Output(std::string name) : name_(std::move(name)) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  // Removes the temporary file of an output not committed.
+  ~Output() { Discard(); }
 
   // Opens the output now, if it is not open yet; false, with error() set,
-  // when the file cannot be opened.
+  // when the file cannot be made.
   bool Open();
 
   // Opens the output if need be, and writes; false as Open.
@@ -60,10 +72,20 @@ class Output {
   // Flushes; false, with error() set, on a write error.
   bool Close();
 
+  // Puts a closed output under its name (renames its temporary file); true
+  // for standard output and an output written directly. False, with
+  // error() set, when the rename fails; the temporary file is then removed.
+  bool Commit();
+
+  // Removes the temporary file, if any: nothing of the output is left.
+  void Discard();
+
   const std::string& error() const { return error_; }
 
  private:
   std::string name_;
+  std::string target_;     // the file the temporary file becomes
+  std::string temporary_;  // empty: written directly, or none made
   FilePtr file_;
   std::FILE* out_ = nullptr;
   std::string error_;

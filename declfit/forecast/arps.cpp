@@ -175,6 +175,24 @@ Result<ReserveEstimate> Reserves(const ForecastCurve& curve, const ForecastEnd& 
   return ReserveEstimate{tEnd.value(), eur};
 }
 
+namespace {
+
+// q exp(-(x + r)) as q exp(-x) (1 - r), for r below an ulp of x: the
+// rounding error r of an exponent x, which taken as it is would be about x
+// ulps of exp(-x), so that a rate late in a forecast keeps its digits.
+double Decayed(double q, double x, double r) { return (q * std::exp(-x)) * (1.0 - r); }
+
+// The rate at t1 of the curve restarted there (Volume): the exponential's
+// q0 exp(-t1 / a) with the quotient's rounding error (t1 - x a) / a (the
+// fused product is exact); the others as ArpsRate.
+double RestartRate(const ArpsDecline& c, double t1) {
+  if (ShapeOf(c.b) != Shape::kExponential) return ArpsRate(c, t1);
+  const double x = t1 / c.a;
+  return Decayed(c.q0, x, std::fma(-x, c.a, t1) / c.a);
+}
+
+}  // namespace
+
 double Volume(const ForecastCurve& curve, double t1, double t2) {
   const std::optional<SwitchPoint> s = curve.switchPoint();
   double volume = 0.0;
@@ -183,12 +201,18 @@ double Volume(const ForecastCurve& curve, double t1, double t2) {
     const ArpsDecline& c = curve.arps();
     const double tArps = s ? std::fmin(t2, s->t) : t2;
     const double aAtT1 = ShapeOf(c.b) == Shape::kExponential ? c.a : c.a + c.b * t1;
-    volume = ArpsCumulative({ArpsRate(c, t1), aAtT1, c.b}, tArps - t1);
+    volume = ArpsCumulative({RestartRate(c, t1), aAtT1, c.b}, tArps - t1);
     if (!s || t2 <= s->t) return volume;
     t1 = s->t;
   }
   const double dmin = *curve.dmin();
-  const double q1 = s->q * std::exp(-((t1 - s->t) * dmin));
+  // The terminal decline's rate at t1, with the rounding errors of the
+  // difference (two-sum) and of the product (fused) in its exponent.
+  const double dt = t1 - s->t;
+  const double back = dt - t1;
+  const double dtError = (t1 - (dt - back)) + (-s->t - back);
+  const double x = dt * dmin;
+  const double q1 = Decayed(s->q, x, std::fma(dt, dmin, -x) + dtError * dmin);
   return volume + (q1 * -std::expm1(-((t2 - t1) * dmin))) / dmin;
 }
 

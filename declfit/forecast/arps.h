@@ -170,8 +170,12 @@ Result<ReserveEstimate> Reserves(const ForecastCurve& curve, const ForecastEnd& 
 // the cumulative of the curve restarted at t1: rate q(t1), time constant
 // a + b t1 (a for the exponential), evaluated at t2 - t1; the terminal part
 // q(t1') * -expm1(-(t2 - t1') * dmin) / dmin from t1' = max(t1, t*); an
-// interval across t* is the sum of its two parts. Volume(curve, 0, t) is
-// Cumulative(curve, t) to the last bit.
+// interval across t* is the sum of its two parts. The rates q(t1) of the
+// exponential and q(t1') of the terminal decline are taken with the rounding
+// errors of their exponents (t1 / a; (t1' - t*) dmin), so that they, and the
+// volume, keep their digits however far the rate has fallen (exp(-x) of a
+// rounded x would be off by about x ulps); the hyperbolic's is ArpsRate's.
+// Volume(curve, 0, t) is Cumulative(curve, t) to the last bit.
 double Volume(const ForecastCurve& curve, double t1, double t2);
 
 // A forecast that starts at tStart (the last production date) rather than

@@ -53,6 +53,25 @@ std::string CheckDate(const wells::CalendarDate& date, std::string_view text) {
   return {};
 }
 
+// The offset from UTC, in seconds, of a date and time that ends in a zone
+// (Z, +HH:MM, +HHMM or +HH, or '-'), read by character positions from the
+// end; nothing for text without one.
+std::optional<long long> ZoneOffset(const std::string& text) {
+  if (text.size() <= 16) return std::nullopt;
+  if (text.back() == 'Z') return 0;
+  for (const std::size_t length : {6, 5, 3}) {  // +HH:MM, +HHMM, +HH
+    if (text.size() < 16 + length) continue;
+    const std::string zone = text.substr(text.size() - length);
+    if (zone[0] != '+' && zone[0] != '-') continue;
+    const std::string digits = length == 6 ? zone.substr(1, 2) + zone.substr(4, 2) : zone.substr(1);
+    const long long hours = std::stoll(digits.substr(0, 2));
+    const long long minutes = digits.size() == 4 ? std::stoll(digits.substr(2, 2)) : 0;
+    const long long offset = (hours * 60 + minutes) * 60;
+    return zone[0] == '-' ? -offset : offset;
+  }
+  return std::nullopt;
+}
+
 std::string CheckFieldValues(const reference::TableCell& cell,
                              const std::vector<wells::DateFormat>& formats) {
   for (const bool decimalComma : {false, true}) {
@@ -69,8 +88,20 @@ std::string CheckFieldValues(const reference::TableCell& cell,
   }
   if (const std::optional<wells::CalendarDate> date = wells::ParseDate(cell.text, nullptr)) {
     if (std::string error = CheckDate(*date, cell.text); !error.empty()) return error;
-    // The date part of the text, without its time of day.
-    if (date->hasDay && wells::FormatDate(*date) != TrimSpace(cell.text).substr(0, 10)) {
+    // The date part of the text, without its time of day; with a zone, the
+    // same instant as the local date and time less the offset.
+    const std::string text = TrimSpace(cell.text);
+    const std::optional<long long> offset = ZoneOffset(text);
+    if (offset) {
+      const std::optional<wells::CalendarDate> local = wells::ParseDate(text.substr(0, 10), nullptr);
+      const long long clock = std::stoll(text.substr(11, 2)) * 3600 + std::stoll(text.substr(14, 2)) * 60 +
+                              (text.size() > 16 && text[16] == ':' ? std::stoll(text.substr(17, 2)) : 0);
+      if (!local || !date->hasTime ||
+          wells::DaysSinceEpoch(*date) * 86400 + date->seconds !=
+              wells::DaysSinceEpoch(*local) * 86400 + clock - *offset) {
+        return "the date " + Printable(cell.text) + " is not its local time less its offset";
+      }
+    } else if (date->hasDay && wells::FormatDate(*date) != text.substr(0, 10)) {
       return "the date " + Printable(cell.text) + " formats as " + wells::FormatDate(*date);
     }
   }

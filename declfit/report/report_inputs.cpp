@@ -67,8 +67,9 @@ std::optional<std::size_t> FileWellCount(const ReportSettings& o) {
 
 void ReportAll(const WellReporter& reporter, int threads,
                const std::function<std::optional<wells::Well>()>& next,
-               const std::function<void(WellReport&&)>& consume) {
+               const std::function<void(WellReport&&)>& consume, const std::atomic<bool>* skip) {
   const std::function<WellReport(wells::Well&)> work = [&](wells::Well& well) {
+    if (skip != nullptr && skip->load(std::memory_order_relaxed)) return WellReport{};
     return reporter.Report(well);
   };
   cli::RunOrdered<wells::Well, WellReport>(
@@ -186,16 +187,34 @@ void WarnSkipped(const RunVoice& voice, const wells::BadRows& bad) {
 }  // namespace
 
 bool ReportKept(const ReportSettings& o, const WellReporter& reporter, int threads, const RunVoice& voice,
-                KeptReports& kept, std::string& error) {
+                KeptReports& kept, std::string& error, const StopCheck& stop) {
+  // Once stopped, no well is read, and those in flight are not reported:
+  // their work is skipped, their plots removed with the kept reports.
+  std::atomic<bool> stopped{false};
+  const auto stopping = [&] {
+    if (!stopped.load() && stop && stop()) stopped.store(true);
+    return stopped.load();
+  };
+  const auto stoppedRun = [&] {
+    kept.Discard();
+    error.clear();
+    return false;
+  };
   if (!o.tables || (o.forecast.plotDir.empty() && Rereadable(o.inputs))) {
     WellStream stream(o);
     cli::Progress progress(voice.program, voice.showProgress, FileWellCount(o));
-    ReportAll(reporter, threads, [&] { return stream.Next(); },
+    ReportAll(reporter, threads,
+              [&]() -> std::optional<wells::Well> {
+                if (stopping()) return std::nullopt;
+                return stream.Next();
+              },
               [&](WellReport&& r) {
                 kept.Add(std::move(r));
                 progress.Done();
-              });
+              },
+              &stopped);
     progress.Finish();
+    if (stopped.load()) return stoppedRun();
     if (!stream.failed()) {
       WarnSkipped(voice, stream.badRows());
       return true;
@@ -209,24 +228,27 @@ bool ReportKept(const ReportSettings& o, const WellReporter& reporter, int threa
   std::vector<wells::Well> all;
   wells::BadRows skipped;
   if (!ReadAllTableWells(o, all, skipped, error)) return false;
+  if (stopping()) return stoppedRun();
   WarnSkipped(voice, skipped);
   std::size_t next = 0;
   cli::Progress progress(voice.program, voice.showProgress, all.size());
   ReportAll(reporter, threads,
             [&]() -> std::optional<wells::Well> {
-              if (next == all.size()) return std::nullopt;
+              if (next == all.size() || stopping()) return std::nullopt;
               return std::move(all[next++]);
             },
             [&](WellReport&& r) {
               kept.Add(std::move(r));
               progress.Done();
-            });
+            },
+            &stopped);
   progress.Finish();
+  if (stopped.load()) return stoppedRun();
   return true;
 }
 
 bool ReportInputs(const FieldOptions& o, const WellReporter& reporter, std::string& rows,
-                  std::string& notes, std::string& error) {
+                  std::string& notes, std::string& error, const StopCheck& stop) {
   notes.clear();
   const auto note = [&](const std::string& line) { notes += line + "\n"; };
   PlotFolders folders;
@@ -235,7 +257,7 @@ bool ReportInputs(const FieldOptions& o, const WellReporter& reporter, std::stri
   const int threads = cli::RunThreads(o.threads, threadNote);
   if (!threadNote.empty()) note(threadNote);
   KeptReports kept;
-  if (!ReportKept(o, reporter, threads, {"", false, note}, kept, error)) return false;
+  if (!ReportKept(o, reporter, threads, {"", false, note}, kept, error, stop)) return false;
   PlotPlacer placer;
   kept.PlacePlots(placer);
   folders.keep = true;

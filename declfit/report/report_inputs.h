@@ -3,6 +3,7 @@
 // so that bad input ends a run before it writes a byte.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -55,10 +56,16 @@ std::optional<std::size_t> FileWellCount(const ReportSettings& o);
 inline constexpr std::size_t kWellsInFlightPerThread = 16;
 
 // The reports of the wells of `next`, made on `threads` threads, handed to
-// `consume` in input order.
+// `consume` in input order; once `skip` (when not null) is set, the wells
+// still in flight get an empty report, not made.
 void ReportAll(const WellReporter& reporter, int threads,
                const std::function<std::optional<wells::Well>()>& next,
-               const std::function<void(WellReport&&)>& consume);
+               const std::function<void(WellReport&&)>& consume, const std::atomic<bool>* skip = nullptr);
+
+// Asked on the calling thread before each well is read: true stops the
+// reading (a signal, an interrupt); the wells in flight are then left
+// unreported and the run reports nothing. Empty: never.
+using StopCheck = std::function<bool()>;
 
 // What the end of a run says: the rows by status, and the first rows that
 // are not ok with their reasons.
@@ -151,16 +158,18 @@ struct RunVoice {
 // whole, and that reading decides. Inputs that are not regular files cannot
 // be read twice, and plots would be drawn twice: with either, tables are
 // read whole at once.
+// False, with `error` empty and nothing kept, when `stop` stopped it.
 bool ReportKept(const ReportSettings& o, const WellReporter& reporter, int threads, const RunVoice& voice,
-                KeptReports& kept, std::string& error);
+                KeptReports& kept, std::string& error, const StopCheck& stop = {});
 
 // The rows of every well of the inputs, in input order, read and reported
 // as declfit-batch does without --grouped, into `rows`, and their plots
 // placed; `notes` gets the lines it would print on standard error about
 // threads, skipped rows and plots, each ending in a line feed, without the
 // program's name. Nothing is printed. False, with `error` (without the
-// program's name), on bad input; then no plot is left.
+// program's name), on bad input, and with `error` empty when `stop`
+// stopped it; then no plot is left.
 bool ReportInputs(const FieldOptions& options, const WellReporter& reporter, std::string& rows,
-                  std::string& notes, std::string& error);
+                  std::string& notes, std::string& error, const StopCheck& stop = {});
 
 }  // namespace declfit::report

@@ -148,6 +148,7 @@ struct Parser : cli::OptionParser {
     if (name == "time-unit") {
       const auto unit = ParseTimeUnitOption(value, error);
       if (unit) o.prepare.unit = *unit;
+      o.timeUnitGiven = true;
       return unit.has_value();
     }
     if (name == "min-points") return Count(name, value, o.prepare.minPoints);
@@ -224,9 +225,11 @@ struct Parser : cli::OptionParser {
     if (name == "group-file") return Column(name, value, o.forecast.groupFile);
     if (name == "uncertainty") return Count(name, value, o.uncertainty.refits);
     if (name == "seed") {
-      const std::optional<long long> v = cli::ParseInteger(value);
-      if (!v || *v < 0) return Fail("--seed needs a whole number from 0, not '" + std::string(value) + "'");
-      o.uncertainty.seed = static_cast<std::uint64_t>(*v);
+      const std::optional<std::uint64_t> v = cli::ParseUnsigned(value);
+      if (!v) {
+        return Fail("--seed needs a whole number from 0 to 18446744073709551615, not '" + std::string(value) + "'");
+      }
+      o.uncertainty.seed = *v;
       return true;
     }
     if (name == "output") return Column(name, value, o.output);

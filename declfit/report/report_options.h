@@ -19,6 +19,7 @@ namespace declfit::report {
 
 // The report's settings and how the run goes.
 struct FieldOptions : ReportSettings {
+  bool timeUnitGiven = false;  // --time-unit given (else prepare.unit is its default)
   std::string output;  // empty: standard output
   int threads = 0;     // 0: every processor available
   bool quiet = false;

@@ -124,6 +124,19 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+// A title (of Printable text and line ends) as the text of an XML element,
+// as gnuplot's SVG terminal writes it: every "]]>" (the one sequence that XML
+// text cannot hold, which gnuplot, escaping & and < but not >, would write
+// as it is) broken by an invisible word joiner, U+2060.
+std::string SvgTitle(std::string_view text) {
+  std::string out(text);
+  constexpr std::string_view kEnd = "]]>";
+  for (std::size_t at = out.find(kEnd); at != std::string::npos; at = out.find(kEnd, at + 5)) {
+    out.insert(at + 2, "\xE2\x81\xA0");
+  }
+  return out;
+}
+
 // The x value of time t: t itself, or with dates the seconds since
 // 1970-01-01 that gnuplot's time axis reads (`set timefmt '%s'`).
 double AxisX(const WellPlot& p, double t) {
@@ -188,6 +201,7 @@ std::string Script(const WellPlot& p, bool withForecast) {
       "set key top right box opaque\n";
   AppendPointBlock(script, "$points", p, p.t, p.q);
   AppendPointBlock(script, "$unfitted", p, p.unfittedT, p.unfittedQ);
+  AppendPointBlock(script, "$excluded", p, p.excludedT, p.excludedQ);
   const double tLast = p.t.empty() ? 0.0 : p.t.back();
   AppendCurveBlock(script, "$fitted", p, 0.0, tLast);
   if (withForecast) AppendCurveBlock(script, "$forecast", p, tLast, *p.tEnd);
@@ -199,6 +213,9 @@ std::string Script(const WellPlot& p, bool withForecast) {
   }
   if (!p.unfittedT.empty()) {
     script += ", \\\n  $unfitted using 1:2 with points pt 6 ps 0.7 lc rgb '#7f7f7f' title 'points not fitted'";
+  }
+  if (!p.excludedT.empty()) {
+    script += ", \\\n  $excluded using 1:2 with points pt 2 ps 0.8 lc rgb '#ff7f0e' title 'points excluded by overrides'";
   }
   if (p.limit) {
     script += ", \\\n  ";
@@ -232,13 +249,17 @@ int MakeTemporary(const std::string& dir, std::string& name) {
 // dates; otherwise, as for a forecast of millions of years, nothing, and the
 // axis is the time from the first fitted point.
 std::optional<double> DatedAxis(const wells::Well& well, const wells::PreparedWell& p,
-                                std::span<const double> unfittedT, std::optional<double> tEnd,
-                                double daysPerUnit) {
+                                std::span<const double> unfittedT, std::span<const double> excludedT,
+                                std::optional<double> tEnd, double daysPerUnit) {
   constexpr double kFirstDay = -719162.0;  // 0001-01-01
   constexpr double kLastDay = 2932896.0;   // 9999-12-31
   if (!well.hasDates || p.t.empty()) return std::nullopt;
-  const double first = unfittedT.empty() ? 0.0 : unfittedT.front();
-  const double last = std::max(p.t.back(), tEnd.value_or(p.t.back()));
+  double first = unfittedT.empty() ? 0.0 : std::min(0.0, unfittedT.front());
+  double last = std::max(p.t.back(), tEnd.value_or(p.t.back()));
+  if (!excludedT.empty()) {
+    first = std::min(first, excludedT.front());
+    last = std::max(last, excludedT.back());
+  }
   const double firstDay = p.firstTime + first * daysPerUnit;
   const double lastDay = p.firstTime + last * daysPerUnit;
   if (!(firstDay >= kFirstDay && lastDay <= kLastDay)) return std::nullopt;
@@ -322,6 +343,7 @@ std::optional<std::string> WritePlot(const std::string& dir, const std::string& 
   } else {
     title += "\nthe fit alone: no forecast without --limit or --horizon";
   }
+  title = SvgTitle(title);
   std::string temporary;
   const Descriptor picture(MakeTemporary(dir, temporary));
   if (picture.get() < 0) return dir + ": cannot make a file for the plot: " + std::strerror(errno);
@@ -355,14 +377,20 @@ std::optional<std::string> DrawRowPlot(const ReportSettings& o, const RowPlot& r
                                        std::vector<DrawnPlot>& drawn) {
   const wells::Well& well = row.well;
   const wells::PreparedWell& p = row.prepared;
-  // The points before the first fitted one (the ramp-up before the peak);
-  // rates at or below zero have no place on the logarithmic axis.
+  // The points left out by the well's overrides, and the others before the
+  // first fitted one (the ramp-up before the peak); rates at or below zero
+  // have no place on the logarithmic axis.
+  const wells::PrepareOptions& prepare = row.prepare != nullptr ? *row.prepare : o.prepare;
   const double scale = well.hasDates ? wells::DaysPerUnit(o.prepare.unit) : 1.0;
-  std::vector<double> unfittedT;
-  std::vector<double> unfittedQ;
-  for (std::size_t i = 0; i < well.time.size() && well.time[i] < p.firstTime; ++i) {
-    if (well.rate[i] > 0.0) {
-      unfittedT.push_back((well.time[i] - p.firstTime) / scale);
+  std::vector<double> unfittedT, unfittedQ, excludedT, excludedQ;
+  for (std::size_t i = 0; i < well.time.size(); ++i) {
+    if (!(well.rate[i] > 0.0)) continue;
+    const double t = (well.time[i] - p.firstTime) / scale;
+    if (wells::LeftOutByWindow(well, well.time[i], prepare)) {
+      excludedT.push_back(t);
+      excludedQ.push_back(well.rate[i]);
+    } else if (well.time[i] < p.firstTime) {
+      unfittedT.push_back(t);
       unfittedQ.push_back(well.rate[i]);
     }
   }
@@ -373,11 +401,13 @@ std::optional<std::string> DrawRowPlot(const ReportSettings& o, const RowPlot& r
                       p.q,
                       unfittedT,
                       unfittedQ,
+                      excludedT,
+                      excludedQ,
                       row.curve,
                       row.tEnd,
                       row.eur,
                       row.tEnd ? o.forecast.limit : std::nullopt,
-                      DatedAxis(well, p, unfittedT, row.tEnd, scale),
+                      DatedAxis(well, p, unfittedT, excludedT, row.tEnd, scale),
                       scale};
   // With phases, the phase tells the plots of one well apart.
   std::string suffix = well.phase;

@@ -8,7 +8,8 @@
 // gnuplot is started without a shell, reads its script from an in-memory
 // file on its standard input, writes the picture to its standard output,
 // which is the file opened here, and gets the title as the argument ARG1
-// (`gnuplot -c`), which it only ever uses as a string value. The script
+// (`gnuplot -c`), which it only ever uses as a string value; the title is
+// made XML text first (gnuplot escapes & and < but not the > of "]]>"). The script
 // holds numbers and fixed text only. The file name is made from the
 // identifier by PlotFileName.
 #pragma once
@@ -65,6 +66,11 @@ struct WellPlot {
   // another marker; times as `t`, so before the first fitted point.
   std::span<const double> unfittedT;
   std::span<const double> unfittedQ;
+  // Points left out by the well's overrides (before start_date, after
+  // end_date, on an excluded date), drawn in a marker of their own; times
+  // as `t`.
+  std::span<const double> excludedT;
+  std::span<const double> excludedQ;
   const forecast::ForecastCurve& curve;
   // The end of the forecast and its volume in the rate's unit x days; for
   // the fit alone, neither.
@@ -121,6 +127,8 @@ struct RowPlot {
   const forecast::ForecastCurve& curve;
   std::optional<double> tEnd;
   std::optional<double> eur;
+  // The well's own preparation, its overrides applied; null: the options'.
+  const wells::PrepareOptions* prepare = nullptr;
 };
 
 // Draws `row` for the folder of --plot-dir under PlotFileName (the well's

@@ -1,5 +1,8 @@
 #include "declfit/report/well_ranges.h"
 
+#include <limits>
+#include <string>
+
 #include "declfit/report/fitted_reserves.h"
 #include "declfit/report/forecast_units.h"
 #include "declfit/robust/resampled_fit.h"
@@ -40,6 +43,17 @@ WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p
     }
     eur.push_back(reserves.value().eur);
     remaining.push_back(reserves.value().remaining);
+  }
+  const std::size_t asked = refits.size();
+  if (asked < static_cast<std::size_t>(kMinRangeRefits) ||
+      static_cast<double>(eur.size()) < kMinRangeSuccess * static_cast<double>(asked)) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    ranges.eur = ranges.remaining = {kNaN, kNaN, kNaN};
+    ranges.note = "no range: " + std::to_string(eur.size()) + " of " + std::to_string(asked) +
+                  " refits succeeded (a range needs " + std::to_string(kMinRangeRefits) +
+                  " refits or more and " + std::to_string(static_cast<int>(kMinRangeSuccess * 100.0)) +
+                  " % of them to succeed)";
+    return ranges;
   }
   ranges.eur = typecurve::RangeOf(eur);
   ranges.remaining = typecurve::RangeOf(remaining);

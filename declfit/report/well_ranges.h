@@ -19,10 +19,20 @@ namespace declfit::report {
 // The columns appended to the results with --uncertainty, in order.
 std::vector<std::string> RangeColumns();
 
+// A range is stated only from enough refits, nearly all of which
+// succeeded: percentiles of a few refits, or of the refits that happened to
+// succeed where most failed, would claim a spread they do not hold.
+inline constexpr int kMinRangeRefits = 20;
+inline constexpr double kMinRangeSuccess = 0.9;  // of the refits asked for
+
 struct WellRanges {
   typecurve::Range eur;        // over the refits whose fit and forecast succeeded
   typecurve::Range remaining;
   std::int64_t failed = 0;     // refits whose fit or forecast failed, left out
+  // Why there is no range (eur and remaining NaN) although the refits ran:
+  // fewer than kMinRangeRefits refits asked for, or fewer than
+  // kMinRangeSuccess of them succeeded. Empty with a range.
+  std::string note;
 };
 
 // The ranges of `fit` (converged) of the prepared well `p` of the well named
@@ -31,7 +41,8 @@ struct WellRanges {
 // RefitSeed(WellIdHash(wellId), options.uncertainty.seed), so that they
 // depend on the well and the seed alone. Each refit is booked as the well's
 // row is (ReservesOfFit): its EUR is start.cumToDate plus its own remaining
-// volume, so the production to date is the same in every refit.
+// volume, so the production to date is the same in every refit. No range,
+// and a note, when too few refits succeeded (WellRanges::note).
 WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p,
                            const ForecastStart& start, const robust::FitResult& fit,
                            const ReportSettings& options);

@@ -233,7 +233,7 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
   }
   if (!fo.plotDir.empty()) {
     const std::optional<std::string> note =
-        DrawRowPlot(options_, {well, p, model, curve, tEnd, fv.eur}, report.plots);
+        DrawRowPlot(options_, {well, p, model, curve, tEnd, fv.eur, &settings.prepare}, report.plots);
     if (note) AppendNote(report.plotNote, *note);
   }
   return fv;
@@ -285,10 +285,32 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
       const auto curve = MakeFittedCurve({fit->q0, fit->a, fit->b}, std::nullopt,
                                          UnitsOf(settings.prepare.unit));
       const std::optional<std::string> note =
-          curve ? DrawRowPlot(options_, {well, p, model, curve.value(), std::nullopt, std::nullopt},
+          curve ? DrawRowPlot(options_, {well, p, model, curve.value(), std::nullopt, std::nullopt,
+                                         &settings.prepare},
                               report.plots)
                 : "plot of " + well.id + ": " + forecast::ErrorMessage(curve.error());
       if (note) AppendNote(report.plotNote, *note);
+    }
+
+    // The ranges of a converged fit whose own forecast exists; their note
+    // joins the reason.
+    WellRanges r{{kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, 0, {}};
+    const bool ranged = options_.uncertainty.refits > 0 && ok && std::isfinite(fv.eur);
+    if (ranged) {
+      // The refits of a well with overrides are fitted and forecast as it
+      // was; those of a phase are drawn apart from the other phases'.
+      ReportSettings own;
+      if (!settings.applied.empty()) {
+        own = options_;
+        own.prepare = settings.prepare;
+        own.fit = settings.fit;
+        own.model = settings.model;
+        own.forecast = settings.forecast;
+      }
+      const std::string id = well.phase.empty() ? well.id : well.id + "/" + well.phase;
+      r = ResampledRanges(id, p, StartOfForecast(well, p, settings.prepare.unit), *fit,
+                          settings.applied.empty() ? options_ : own);
+      if (!r.note.empty()) AppendNote(reason, r.note);
     }
 
     using C = cli::Cell;
@@ -337,24 +359,6 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
       cells.push_back(p.segmentStart ? C::Text(segmentText) : C::Empty());
     }
     if (options_.uncertainty.refits > 0) {
-      // The ranges of a converged fit whose own forecast exists.
-      WellRanges r{{nan, nan, nan}, {nan, nan, nan}, 0};
-      const bool ranged = ok && std::isfinite(fv.eur);
-      if (ranged) {
-        // The refits of a well with overrides are fitted and forecast as it
-        // was; those of a phase are drawn apart from the other phases'.
-        ReportSettings own;
-        if (!settings.applied.empty()) {
-          own = options_;
-          own.prepare = settings.prepare;
-          own.fit = settings.fit;
-          own.model = settings.model;
-          own.forecast = settings.forecast;
-        }
-        const std::string id = well.phase.empty() ? well.id : well.id + "/" + well.phase;
-        r = ResampledRanges(id, p, StartOfForecast(well, p, settings.prepare.unit), *fit,
-                            settings.applied.empty() ? options_ : own);
-      }
       for (const double v : {r.eur.p90, r.eur.p50, r.eur.p10, r.remaining.p90, r.remaining.p50,
                              r.remaining.p10}) {
         cells.push_back(C::Number(v));

@@ -10,6 +10,12 @@
 
 namespace declfit::report {
 
+std::vector<std::string> FilesRead(const ReportSettings& o) {
+  std::vector<std::string> files = o.inputs;
+  if (!o.overrides.empty()) files.push_back(o.overrides);
+  return files;
+}
+
 bool InShard(const ReportSettings& o, const std::string& id) {
   return o.shards == 0 ||
          wells::WellIdHash(id) % static_cast<std::uint64_t>(o.shards) ==

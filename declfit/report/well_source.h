@@ -13,6 +13,10 @@
 
 namespace declfit::report {
 
+// Every file a run of `options` reads: its inputs and the overrides file,
+// for the check that no output overwrites one of them.
+std::vector<std::string> FilesRead(const ReportSettings& options);
+
 // Whether `id` is in the shard of `options` (every well without --shard).
 bool InShard(const ReportSettings& options, const std::string& id);
 

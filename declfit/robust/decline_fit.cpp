@@ -413,13 +413,30 @@ FitResult Failed(Model model, std::string reason) {
   return r;
 }
 
+// How the solver ended, in fixed words: its own message names parameter
+// blocks by their addresses and prints values, which differ from run to run
+// and would make a row's reason depend on them.
+std::string_view SolverEnding(ceres::TerminationType type) {
+  switch (type) {
+    case ceres::CONVERGENCE:
+      return "the solver converged";
+    case ceres::NO_CONVERGENCE:
+      return "the solver reached its iteration limit";
+    case ceres::USER_FAILURE:
+      return "the curve could not be evaluated";
+    default:
+      break;
+  }
+  return "the solver failed on values that are not finite or not valid";
+}
+
 // One solution of the scaled problem and what is known of it.
 struct Solution {
   double q0 = kNaN, a = kNaN, b = kNaN;
   double objective = kInfinity;  // the loss summed, as the solver minimises it
   BoundHit bBound = BoundHit::kNone;
   bool converged = false;  // the solver converged, or stopped on a stationary point
-  std::string message;     // the solver's message when it did not
+  std::string_view ending;  // how the solver ended when it did not converge (SolverEnding)
   bool usable = false;     // converged, finite, inside the bounds, no collapse
   std::string flaw;        // why it is not usable
 };
@@ -508,7 +525,7 @@ class WellProblem {
       }
     }
     s.converged = converged || (summary.termination_type != ceres::FAILURE && Stationary());
-    s.message = summary.message;
+    s.ending = SolverEnding(summary.termination_type);
     s.q0 = q0_;
     s.a = a_;
     s.b = b_;
@@ -603,7 +620,7 @@ class WellProblem {
   void Judge(Solution& s) const {
     s.usable = false;
     if (!s.converged) {
-      s.flaw = "no convergence: " + s.message;
+      s.flaw = "no convergence: " + std::string(s.ending);
     } else if (!std::isfinite(s.objective) || !std::isfinite(s.q0) || !std::isfinite(s.a) || !std::isfinite(s.b)) {
       s.flaw = "the fit ended on values that are not finite";
     } else if (!HoldsA() && a_ >= kMaxScaledA) {

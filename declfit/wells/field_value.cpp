@@ -59,6 +59,38 @@ int MonthOfName(std::string_view name) {
   return 0;
 }
 
+// The offset from UTC of an ISO 8601 zone after a time of day, in seconds:
+// "Z" is 0; "+HH:MM", "+HHMM" and "+HH" (or '-') are ahead of (behind) UTC
+// by that much, hours 00 to 23 and minutes 00 to 59. Nothing for any other
+// text.
+std::optional<int> ZoneOffsetSeconds(std::string_view zone) {
+  if (zone == "Z") return 0;
+  if (zone.size() < 3 || (zone[0] != '+' && zone[0] != '-') || !IsDigit(zone[1]) || !IsDigit(zone[2])) {
+    return std::nullopt;
+  }
+  std::string_view minutes = zone.substr(3);
+  if (!minutes.empty() && minutes[0] == ':' && minutes.size() == 3) minutes.remove_prefix(1);
+  if (!minutes.empty() && !(minutes.size() == 2 && IsDigit(minutes[0]) && IsDigit(minutes[1]))) {
+    return std::nullopt;
+  }
+  const int hh = (zone[1] - '0') * 10 + (zone[2] - '0');
+  const int mm = minutes.empty() ? 0 : (minutes[0] - '0') * 10 + (minutes[1] - '0');
+  if (hh > 23 || mm > 59) return std::nullopt;
+  const int offset = (hh * 60 + mm) * 60;
+  return zone[0] == '-' ? -offset : offset;
+}
+
+// The UTC date and time of a local date and time `offset` seconds ahead of
+// UTC: the day moves where the time crosses midnight.
+CalendarDate InUtc(CalendarDate local, int offset) {
+  const int seconds = local.seconds - offset;  // within (-86400, 2 x 86400)
+  const int shift = seconds < 0 ? -1 : seconds >= 86400 ? 1 : 0;
+  CalendarDate utc = shift == 0 ? local : DateFromDays(DaysSinceEpoch(local) + shift);
+  utc.hasTime = true;
+  utc.seconds = seconds - shift * 86400;
+  return utc;
+}
+
 // The three automatic forms: YYYY-MM-DD, YYYY-MM and YYYYMM.
 std::optional<CalendarDate> ParseAutomaticDate(std::string_view text) {
   const auto digitsAt = [&](std::initializer_list<std::size_t> positions) {
@@ -76,12 +108,17 @@ std::optional<CalendarDate> ParseAutomaticDate(std::string_view text) {
     std::optional<CalendarDate> date = ValidDate(number(0, 4), number(5, 2), number(8, 2), true);
     if (text.size() == 10 || !date) return date;
     // A time of day: 'T' or one space, then HH:MM or HH:MM:SS.
-    const bool withSeconds = text.size() == 19 && text[16] == ':' && digitsAt({17, 18});
-    if ((text.size() != 16 && !withSeconds) || (text[10] != 'T' && text[10] != ' ') ||
-        text[13] != ':' || !digitsAt({11, 12, 14, 15})) {
+    if (text.size() < 16 || (text[10] != 'T' && text[10] != ' ') || text[13] != ':' ||
+        !digitsAt({11, 12, 14, 15})) {
       return std::nullopt;
     }
-    return WithTime(*date, number(11, 2), number(14, 2), withSeconds ? number(17, 2) : 0);
+    const bool withSeconds = text.size() >= 19 && text[16] == ':' && digitsAt({17, 18});
+    date = WithTime(*date, number(11, 2), number(14, 2), withSeconds ? number(17, 2) : 0);
+    const std::string_view zone = text.substr(withSeconds ? 19 : 16);
+    if (zone.empty() || !date) return date;
+    const std::optional<int> offset = ZoneOffsetSeconds(zone);
+    if (!offset) return std::nullopt;
+    return InUtc(*date, *offset);
   }
   if (text.size() == 7 && text[4] == '-' && digitsAt({0, 1, 2, 3, 5, 6})) {
     return ValidDate(number(0, 4), number(5, 2), 1, false);

@@ -93,7 +93,11 @@ class DateFormat {
 // YYYYMM (all digits required: "2014-4-7" and "20140407" are not dates); the
 // first may carry a time of day after a 'T' or one space, HH:MM or HH:MM:SS,
 // two digits each ("2023-03-01T06:00:00", "2023-03-01 06:00"; hours 00 to
-// 23, minutes and seconds 00 to 59).
+// 23, minutes and seconds 00 to 59), and the time an ISO 8601 zone: Z, or
+// an offset +HH:MM, +HHMM or +HH ('-' behind UTC; hours 00 to 23, minutes
+// 00 to 59). A time with a zone is read as the UTC date and time it names:
+// "2021-03-01T01:00:00+02:00" is 2021-02-28 23:00, the day moved where the
+// offset crosses midnight.
 // nullopt when the text is no such date or names an invalid one (a month
 // outside 1 to 12, February 29 of a common year, ...). A year 0000 is valid.
 std::optional<CalendarDate> ParseDate(std::string_view text, const DateFormat* format);

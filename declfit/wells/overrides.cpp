@@ -1,6 +1,7 @@
 #include "declfit/wells/overrides.h"
 
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "declfit/datafile/white_space.h"
@@ -11,6 +12,14 @@ namespace declfit::wells {
 namespace {
 
 enum Column { kStart, kEnd, kModel, kBMax, kB, kDi, kDmin, kLimit, kLoss, kExclude, kColumns };
+// The range of di whose a = 1 / di is finite and normal, as di itself:
+// 2^-1022 to 2^1022 (the reciprocal of a power of two is exact).
+constexpr double kMinDi = std::numeric_limits<double>::min();
+constexpr double kMaxDi = 1.0 / std::numeric_limits<double>::min();
+static_assert(1.0 / kMaxDi == kMinDi);
+
+// The comment column's place in the header's columns: none of the overrides.
+constexpr int kComment = kColumns;
 static_assert(std::size(kOverrideColumns) == kColumns);
 
 }  // namespace
@@ -57,6 +66,8 @@ bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLa
     int column = -2;
     if (text == layout.well) {
       column = -1;
+    } else if (text == kOverrideCommentColumn) {
+      column = kComment;
     } else {
       for (int c = 0; c < kColumns; ++c) {
         if (text == kOverrideColumns[c]) column = c;
@@ -68,8 +79,10 @@ bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLa
         if (!known.empty()) known += ", ";
         known += c;
       }
+      known += " and a ";
+      known += kOverrideCommentColumn;
       error = where(record.line) + "unknown column \"" + std::string(text) + "\"; an overrides file has the well column \"" +
-              layout.well + "\" and any of " + known;
+              layout.well + "\", any of " + known;
       return false;
     }
     for (std::size_t k = 0; k < columnOf.size(); ++k) {
@@ -115,7 +128,7 @@ bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLa
       const int column = columnOf[k];
       const TableField& field = record.fields[k];
       const std::string_view text = TrimWhiteSpace(field.text);
-      if (column < 0 || text.empty()) continue;
+      if (column < 0 || column == kComment || text.empty()) continue;
       const auto bad = [&](std::string_view what) {
         error = at + "well \"" + id + "\": " + std::string(kOverrideColumns[column]) + " needs " +
                 std::string(what) + ", not \"" + std::string(text) + "\"";
@@ -149,7 +162,7 @@ bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLa
           break;
         }
         case kModel:
-          if (!names.isModel(text)) return bad("exponential, hyperbolic, harmonic, exp, hyp, har, all or best");
+          if (!names.isModel(text)) return bad(names.modelWords);
           o.model = text;
           break;
         case kLoss:
@@ -165,9 +178,17 @@ bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLa
         case kBMax:
           if (!positive(o.bMax)) return false;
           break;
-        case kDi:
-          if (!positive(o.di)) return false;
+        case kDi: {
+          // The fit holds a = 1 / di: both must be finite and normal, or
+          // the solver would start from an infinity or a subnormal number.
+          const std::optional<double> v = number(field);
+          if (!v || !(*v >= kMinDi && *v <= kMaxDi)) {
+            return bad("a number from 2.2250738585072014e-308 to 4.4942328371557898e+307 (a = 1 / di finite "
+                       "and normal)");
+          }
+          o.di = v;
           break;
+        }
         case kDmin:
           if (!positive(o.dmin)) return false;
           break;

@@ -41,23 +41,29 @@ struct WellOverride {
 inline constexpr std::string_view kOverrideColumns[] = {
     "start_date", "end_date", "model", "b_max", "b", "di", "dmin", "limit", "loss", "exclude"};
 
+// A column of free text besides them (why a well is overridden), read and
+// never used.
+inline constexpr std::string_view kOverrideCommentColumn = "comment";
+
 // Checks of the names that other layers own: a model name, a loss name.
 struct OverrideNames {
   std::function<bool(std::string_view)> isModel;
   std::function<bool(std::string_view)> isLoss;
+  // The model names isModel takes, for the message of one it does not.
+  std::string_view modelWords = "exponential, hyperbolic, harmonic, exp, hyp, har, all or best";
 };
 
 class OverrideTable {
  public:
-  // Reads the overrides file `file` (named `name` in messages) with the
-  // tables' delimiter, number syntax and date format (`layout`); its well
-  // column is layout.well. Fails, with `error` naming the file and line, on
-  // an unknown or repeated column, a well given twice, and a value that is
-  // not one of its column: dates (YYYY-MM-DD, YYYY-MM, YYYYMM or the
-  // --date-format; plain numbers with --time), exclude a list of them
-  // separated by ';', a model or loss name, b_max, di, dmin and limit
-  // positive numbers, b a number from 0 (and a model, if given, hyperbolic),
-  // end_date not before start_date.
+  // Reads the overrides file `file` (named `name` in messages) with the tables'
+  // delimiter, number syntax and date format (`layout`); its well column is
+  // layout.well; a column "comment" is free text, ignored. Fails, with `error`
+  // naming the file and line, on an unknown or repeated column, a well given
+  // twice, and a value that is not one of its column: dates (YYYY-MM-DD,
+  // YYYY-MM, YYYYMM or the --date-format; plain numbers with --time), exclude a
+  // list of them separated by ';', a model or loss name, b_max, di, dmin and
+  // limit positive numbers, b a number from 0 (and a model, if given,
+  // hyperbolic), end_date not before start_date.
   bool Read(std::FILE* file, const std::string& name, const TableLayout& layout,
             const OverrideNames& names, std::string& error);
 

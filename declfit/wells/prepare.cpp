@@ -111,19 +111,19 @@ std::optional<StartRule> StartRuleFromName(std::string_view name) {
   return std::nullopt;
 }
 
+bool LeftOutByWindow(const Well& well, double time, const PrepareOptions& options) {
+  const double day = well.hasDates ? std::floor(time) : time;
+  return (options.fromTime && time < *options.fromTime) || (options.toTime && day > *options.toTime) ||
+         std::find(options.excludedTimes.begin(), options.excludedTimes.end(), day) != options.excludedTimes.end();
+}
+
 PreparedWell PrepareWell(const Well& well, const PrepareOptions& options) {
   PreparedWell p;
   std::vector<std::size_t> kept;
   kept.reserve(well.rate.size());
-  const auto excluded = [&](double time) {
-    const double day = well.hasDates ? std::floor(time) : time;
-    return std::find(options.excludedTimes.begin(), options.excludedTimes.end(), day) !=
-           options.excludedTimes.end();
-  };
   for (std::size_t i = 0; i < well.rate.size(); ++i) {
     const double time = well.time[i];
-    if ((options.fromTime && time < *options.fromTime) || (options.toTime && (well.hasDates ? std::floor(time) : time) > *options.toTime) ||
-        (!options.excludedTimes.empty() && excluded(time))) {
+    if (LeftOutByWindow(well, time, options)) {
       ++p.outsideWindow;
       continue;
     }
@@ -173,6 +173,27 @@ PreparedWell PrepareWell(const Well& well, const PrepareOptions& options) {
                 std::to_string(options.minPoints);
   }
   return p;
+}
+
+std::optional<TimeUnit> DataTimeUnit(std::span<const Well> wells) {
+  // The lower median of `values` (not empty), which it reorders.
+  const auto lowerMedian = [](std::vector<double>& values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+  };
+  std::vector<double> spacings, wellSpacings;
+  for (const Well& well : wells) {
+    if (!well.hasDates || well.time.size() < 2) continue;
+    spacings.clear();
+    for (std::size_t i = 1; i < well.time.size(); ++i) spacings.push_back(well.time[i] - well.time[i - 1]);
+    wellSpacings.push_back(lowerMedian(spacings));
+  }
+  if (wellSpacings.empty()) return std::nullopt;
+  const double days = lowerMedian(wellSpacings);
+  if (days < 28.0) return TimeUnit::kDays;
+  if (days < 365.0) return TimeUnit::kMonths;
+  return TimeUnit::kYears;
 }
 
 }  // namespace declfit::wells

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,13 @@ std::optional<TimeUnit> TimeUnitFromName(std::string_view name);
 // Days in one unit: the Julian year of 365.25 days, a twelfth of it
 // (30.4375) and 1.
 double DaysPerUnit(TimeUnit unit);
+
+// The time unit of the data's own period, for a type curve whose periods
+// follow it: the lower median, over the wells with dates and at least two
+// points, of each well's lower median spacing of its points in days; under
+// 28 days (daily readings) days, under 365 days (months, quarters, half
+// years) months, else years. Nothing when no well has dates and two points.
+std::optional<TimeUnit> DataTimeUnit(std::span<const Well> wells);
 
 // Where the fitted points start, among the points kept:
 //  peak         the first point of the largest rate;
@@ -90,6 +98,11 @@ struct PreparedWell {
   // there are stay above.
   std::optional<std::string> skipped;
 };
+
+// Whether a point of `well` at `time` is outside the window of `options`
+// (fromTime, toTime) or on one of its excluded times: one that PrepareWell
+// drops before anything else.
+bool LeftOutByWindow(const Well& well, double time, const PrepareOptions& options);
 
 // Drops the points outside the window or excluded (an excluded day number
 // matches the points of that day, whatever their time of day; a plain time

@@ -569,25 +569,38 @@ bool TableCollector::Finish(std::vector<Well>& wells, std::string& error) {
   return true;
 }
 
-bool HashSet::Insert(std::uint64_t hash) {
-  if (2 * (size_ + 1) > slots_.size()) {
-    std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
-    old.swap(slots_);
-    size_ = 0;
-    for (const std::uint64_t key : old) {
-      if (key != 0) Insert(key);
-    }
-  }
-  const std::uint64_t key = hash | 1;  // never 0, the empty slot
+std::string_view IdSet::Id(std::size_t k) const {
+  const std::size_t start = k == 0 ? 0 : ends_[k - 1];
+  return std::string_view(ids_).substr(start, ends_[k] - start);
+}
+
+// Puts member k in the first free slot from its hash on.
+void IdSet::Place(std::size_t k) {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = static_cast<std::size_t>(key >> 1) & mask;; i = (i + 1) & mask) {
-    if (slots_[i] == key) return false;
-    if (slots_[i] == 0) {
-      slots_[i] = key;
-      ++size_;
-      return true;
+  std::size_t i = static_cast<std::size_t>(hashes_[k]) & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = k + 1;
+}
+
+bool IdSet::Insert(std::string_view id) {
+  const std::uint64_t hash = hash_(id);
+  if (!slots_.empty()) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(hash) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+      const std::size_t k = static_cast<std::size_t>(slots_[i] - 1);
+      if (hashes_[k] == hash && Id(k) == id) return false;
     }
   }
+  hashes_.push_back(hash);
+  ids_.append(id);
+  ends_.push_back(ids_.size());
+  if (2 * hashes_.size() > slots_.size()) {
+    slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+    for (std::size_t k = 0; k < hashes_.size(); ++k) Place(k);
+  } else {
+    Place(hashes_.size() - 1);
+  }
+  return true;
 }
 
 bool GroupedTableWells::Open(std::FILE* file, const std::string& name, std::string& error) {
@@ -617,7 +630,7 @@ GroupedTableWells::Status GroupedTableWells::Next(Well& well, std::string& error
     }
     // A row of another well: the current one is complete.
     const std::string where = table_->name() + ":" + std::to_string(line);
-    if (!done_.Insert(WellIdHash(id))) {
+    if (!done_.Insert(id)) {
       error = where + ": well \"" + std::string(id) +
               "\" comes back after other wells; with --grouped each well's rows must be "
               "contiguous";

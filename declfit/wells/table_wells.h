@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -194,24 +195,39 @@ class TableCollector {
   BadRows badRows_;
 };
 
-// A set of 64-bit identifier hashes in one flat table (open addressing,
-// linear probing, at most half full): 8 to 16 bytes per hash, no node per
-// entry. Two identifiers whose hashes differ only in the lowest bit count as
-// one, which 64-bit hashes make a chance of 2^-63 per pair.
-class HashSet {
+// The FNV-1a 64-bit hash of a well's identifier: the hash behind --shard and
+// the record of finished wells.
+std::uint64_t WellIdHash(std::string_view id);
+
+// A set of well identifiers: their 64-bit hashes in one flat table (open
+// addressing, linear probing, at most half full) and the identifiers one
+// after another in one string, no node per entry. A hash found is confirmed
+// against the identifier stored under it, so that two identifiers of one
+// hash are two members. 24 to 40 bytes per identifier besides its bytes.
+class IdSet {
  public:
-  // Adds `hash`; false when it was there already.
-  bool Insert(std::uint64_t hash);
+  using Hash = std::uint64_t (*)(std::string_view);
+  // `hash` is WellIdHash; tests give one that collides.
+  explicit IdSet(Hash hash = WellIdHash) : hash_(hash) {}
+
+  // Adds `id`; false when it was there already.
+  bool Insert(std::string_view id);
 
  private:
-  std::vector<std::uint64_t> slots_;  // 0: empty
-  std::size_t size_ = 0;
+  std::string_view Id(std::size_t k) const;
+  void Place(std::size_t k);
+
+  Hash hash_;
+  std::vector<std::uint64_t> slots_;   // 0: empty; else the member's index + 1
+  std::vector<std::uint64_t> hashes_;  // per member
+  std::vector<std::size_t> ends_;      // per member: where its identifier ends in ids_
+  std::string ids_;
 };
 
 // The wells of tables whose wells are contiguous, one at a time: a well is
 // finished as soon as a row of another well follows it. Memory holds the
-// well being read, and 8 to 16 bytes per well done to tell a well that comes
-// back.
+// well being read, and the identifiers of the wells done (IdSet) to tell a
+// well that comes back.
 class GroupedTableWells {
  public:
   explicit GroupedTableWells(const TableLayout& layout) : layout_(layout) {}
@@ -239,12 +255,8 @@ class GroupedTableWells {
   WellRows current_;
   bool haveCurrent_ = false;
   bool closed_ = false;
-  HashSet done_;
+  IdSet done_;
   BadRows badRows_;
 };
-
-// The FNV-1a 64-bit hash of a well's identifier: the hash behind --shard and
-// the record of finished wells.
-std::uint64_t WellIdHash(std::string_view id);
 
 }  // namespace declfit::wells

@@ -198,7 +198,11 @@ def fit_wells(
     ValueError
         A wrong option, or a table that cannot be read (a date that is not
         one, a missing column, ...): the program's message, with the row as
-        ``DataFrame row K`` (K counted from 0, as by ``iloc``).
+        ``DataFrame row K`` (K counted from 0, as by ``iloc``); a DataFrame
+        with columns and no rows.
+    KeyboardInterrupt
+        Ctrl-C during the fit: it stops within a few wells and leaves
+        nothing (no plot).
 
     Notes
     -----

@@ -13,5 +13,13 @@ TEST(ParseNumberArgument, TheDataFilesSyntaxAndFiniteOnly) {
   }
 }
 
+TEST(ParseUnsigned, DigitsOnlyOverTheWhole64BitRange) {
+  EXPECT_EQ(ParseUnsigned("0"), 0u);
+  EXPECT_EQ(ParseUnsigned("18446744073709551615"), 18446744073709551615ULL);
+  for (const char* bad : {"", "-1", "+1", "18446744073709551616", " 1", "1 ", "1e3", "0x10"}) {
+    EXPECT_EQ(ParseUnsigned(bad), std::nullopt) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace declfit::cli

@@ -110,29 +110,45 @@ TEST(ForecastTable, RoundingOfTheGridCases) {
 
 // The volume of a step late in a table, where the cumulatives agree in all
 // but their last digits: each volume against quadrature of the rate over its
-// own step, to a few ulps of the volume itself.
+// own step, to a few ulps of the volume itself. The exponential's and the
+// terminal decline's rates are exact to the rounding of their exponent, to
+// 4 ulps even where the rate has fallen by 1e-109 (a step of 1e-106); the
+// hyperbolic's carry the rounding of ln(q0 / q) / b, to 64 ulps here.
 TEST(ForecastTable, LateVolumesKeepTheirDigits) {
   struct Case {
     std::string name;
     ArpsDecline arps;
     std::optional<double> dmin;
-    double horizon;
+    ForecastEnd end;
+    TableStep step;
+    double ulps;
   };
   const Case cases[] = {
-      {"exponential", {1000.0, 1.0, 0.0}, {}, 40.0},
-      {"hyperbolic", {1000.0, 1.0, 0.5}, {}, 4000.0},
-      {"terminal decline", {1000.0, 1.0, 0.5}, 0.5, 70.0},
+      {"exponential", {1000.0, 1.0, 0.0}, {}, {{}, 40.0}, {}, 4.0},
+      {"exponential to 1e-106", {1000.0, 3.0, 0.0}, {}, {1e-106, {}}, {}, 4.0},
+      {"exponential of a in months", {1000.0, 7.3, 0.0}, {}, {1e-106, {}}, {}, 4.0},
+      {"hyperbolic", {1000.0, 1.0, 0.5}, {}, {{}, 4000.0}, {}, 64.0},
+      {"terminal decline", {1000.0, 1.0, 0.5}, 0.5, {{}, 70.0}, {}, 4.0},
+      {"terminal decline to 1e-106", {1000.0, 1.0, 0.5}, 0.37, {1e-106, {}}, {}, 4.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ForecastCurve curve = MakeForecastCurve(c.arps, c.dmin).value();
-    const std::vector<ForecastRow> rows = ForecastTable(curve, {{}, c.horizon}).value();
+    const std::vector<ForecastRow> rows = ForecastTable(curve, c.end, c.step).value();
+    ASSERT_GE(rows.size(), 4u);
     const testing::ReferenceCurve reference{c.arps.q0, c.arps.a, c.arps.b, c.dmin.value_or(0.0)};
     const auto rate = [&reference](long double s) { return reference.Rate(s); };
     for (std::size_t k = rows.size() - 3; k < rows.size(); ++k) {
       SCOPED_TRACE("row " + std::to_string(k));
-      const long double expected = testing::Simpson(rate, rows[k - 1].t, rows[k].t);
-      EXPECT_LT(testing::UlpsFrom(expected, rows[k].volume), 64.0)
+      // Where the rate is an exponential decay (the exponential, or the
+      // terminal decline past its switch), the step's closed form
+      // q(t1) / d (1 - exp(-d (t2 - t1))) in long double; quadrature (whose
+      // tolerance is not relative to a volume of 1e-106) elsewhere.
+      const long double t1 = rows[k - 1].t, t2 = rows[k].t;
+      const long double d = c.arps.b == 0.0 ? 1.0L / c.arps.a : reference.Switches(t1) ? reference.dmin : 0.0L;
+      const long double expected = d > 0.0L ? reference.Rate(t1) / d * -std::expm1(-d * (t2 - t1))
+                                            : testing::Simpson(rate, t1, t2);
+      EXPECT_LT(testing::UlpsFrom(expected, rows[k].volume), c.ulps)
           << rows[k].volume << " against " << static_cast<double>(expected);
       // The difference of the cumulatives would have lost these digits.
       EXPECT_LT(rows[k].volume, 1e-6 * rows[k].cumulative);

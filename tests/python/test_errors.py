@@ -1,4 +1,12 @@
-"""Bad options and bad tables raise ValueError with declfit-batch's message."""
+"""Bad options and bad tables raise ValueError with declfit-batch's message;
+a call that fails or is interrupted leaves nothing behind."""
+
+import _thread
+import os
+import shutil
+import threading
+import time
+from pathlib import Path
 
 import pandas as pd
 import pytest
@@ -113,3 +121,73 @@ def test_a_missing_identifier_is_the_programs_empty_one(tmp_path, missing):
     with pytest.raises(ValueError) as raised:
         declfit.fit_wells(df, well="well", time="t", rate="q")
     assert str(raised.value) == "DataFrame row 1:" + want[len(f"{path}:3:"):]
+
+
+def memory_files():
+    """The DataFrame's in-memory copies this process holds open."""
+    fds = Path("/proc/self/fd")
+    names = []
+    for fd in fds.iterdir():
+        try:
+            names.append(os.readlink(fd))
+        except OSError:
+            pass
+    return [n for n in names if n.startswith("/memfd:DataFrame")]
+
+
+# A call that fails, whatever the failure, closes the in-memory copy of the
+# DataFrame it made.
+def test_a_failed_call_closes_the_dataframes_copy(production):
+    before = memory_files()
+    df = production.copy()
+    df.loc[3, "date"] = "2010-13-01"
+    for _ in range(3):
+        with pytest.raises(ValueError):
+            declfit.fit_wells(df, **TABLE)
+    assert memory_files() == before
+
+
+# Ctrl-C stops a long fit while it runs: KeyboardInterrupt is raised from
+# the call, nothing of the fit is left (no plot, no folder made for them, no
+# in-memory copy). The interrupt is sent once the first plot is being
+# drawn, so the fit is under way; a fit that ran to its end before the
+# interrupt acted would leave every plot.
+def test_ctrl_c_stops_a_long_fit(tmp_path, production):
+    if shutil.which("gnuplot") is None:
+        pytest.skip("gnuplot is not installed")
+    many = []
+    for k in range(60):
+        copy = production.copy()
+        copy["well"] = copy["well"].str.replace("NS-", f"NS{k}-", regex=False)
+        many.append(copy)
+    df = pd.concat(many, ignore_index=True)
+    plots = tmp_path / "plots"
+    before = memory_files()
+
+    def interrupt_once_drawing():
+        for _ in range(2000):
+            if plots.is_dir() and any(plots.iterdir()):
+                _thread.interrupt_main()
+                return
+            time.sleep(0.005)
+
+    watcher = threading.Thread(target=interrupt_once_drawing)
+    watcher.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            declfit.fit_wells(df, **TABLE, limit=5, plot_dir=str(plots), jobs=2)
+    finally:
+        watcher.join()
+    assert not plots.exists() or list(plots.iterdir()) == []
+    assert memory_files() == before
+
+
+# A quoted field may hold line ends (an identifier "A\nB"): the row named in
+# a message is still the DataFrame's, counted from 0.
+def test_a_row_after_line_ends_in_quoted_fields_is_named_by_its_position():
+    df = pd.DataFrame({"well": ["A\nB", "A\nB", "C", "C"],
+                       "date": ["2020-01", "2020-02", "2020-13", "2020-03"],
+                       "rate": ["10", "9", "8", "7"]})
+    with pytest.raises(ValueError) as raised:
+        declfit.fit_wells(df, well="well", date="date", rate="rate")
+    assert str(raised.value) == 'DataFrame row 2: not a date in column "date": "2020-13"'

@@ -155,9 +155,11 @@ def test_missing_objects_read_as_empty_fields(tmp_path):
     assert (got.loc[0, "n_points"], got.loc[0, "n_missing"]) == (6, 5)
 
 
-def test_an_empty_table_is_refused_as_the_program_refuses_it():
+# Columns without rows: the message says the DataFrame has none (the
+# program's "no row after the header" would name the column names).
+def test_an_empty_table_is_refused_saying_it_has_no_rows():
     df = pd.DataFrame({"well": [], "date": [], "rate": []})
-    with pytest.raises(ValueError, match="no row after the header"):
+    with pytest.raises(ValueError, match="^the DataFrame has no rows: no well to fit$"):
         declfit.fit_wells(df, well="well", date="date", rate="rate", limit=5)
 
 
@@ -175,3 +177,15 @@ def test_fit_of_arrays_is_the_row_of_fit_wells():
             assert row[key] == (None if value is pd.NA else value), key
     rows = declfit.fit(t, q, model="all")
     assert [r["model"] for r in rows] == ["exponential", "hyperbolic", "harmonic"]
+
+
+# The reader takes a column whose trimmed name is the one asked for; the
+# module hands over the columns it chooses by the same rule, so names with
+# white space around them are read, as the program reads them.
+def test_column_names_are_matched_trimmed_as_the_program_does():
+    clean = pd.DataFrame({"well": ["A"] * 6, "t": [0.0, 1, 2, 3, 4, 5], "q": [100.0, 61, 37, 22, 14, 8]})
+    spaced = clean.rename(columns={"well": " well ", "t": "t\t", "q": " q"})
+    want = declfit.fit_wells(clean, well="well", time="t", rate="q", model="exp")
+    got = declfit.fit_wells(spaced, well="well", time="t", rate="q", model="exp")
+    assert got.loc[0, "status"] == "ok"
+    pd.testing.assert_frame_equal(got, want)

@@ -136,3 +136,42 @@ TEST(PhaseReport, WithoutPhasesTheColumnsAreAsBefore) {
 
 }  // namespace
 }  // namespace declfit::report
+
+namespace declfit::report {
+namespace {
+
+// The phases of one well draw their refits apart: two phases of the very
+// same rates get other ranges, as two wells would (each phase is seeded
+// from the well's identifier and its phase), never the same draws.
+TEST(PhaseReport, ThePhasesOfAWellDrawTheirOwnRefits) {
+  const auto noisy = [](const std::string& phase) {
+    wells::Well w = Exponential(phase, 1000.0, 2.0);
+    for (std::size_t k = 0; k < w.rate.size(); ++k) w.rate[k] *= 1.0 + 0.05 * std::sin(7.0 * static_cast<double>(k));
+    return w;
+  };
+  ReportSettings o;
+  o.model = robust::ModelChoice::kExponential;
+  o.layout.phases = {{"oil", "O"}, {"gas", "G"}};
+  o.forecast.limit = 1.0;
+  o.uncertainty.refits = 30;
+  wells::Well well = noisy("oil");
+  well.phases = {noisy("gas")};
+  const WellReporter reporter(o);
+  const std::vector<std::string> header = Fields(Lines(reporter.Header()).at(0));
+  const std::size_t first = static_cast<std::size_t>(
+      std::find(header.begin(), header.end(), "eur_p90") - header.begin());
+  ASSERT_LT(first + 6, header.size());
+  const std::vector<std::string> rows = Lines(reporter.Report(well).rows);
+  ASSERT_EQ(rows.size(), 2u);
+  const std::vector<std::string> oil = Fields(rows[0]), gas = Fields(rows[1]);
+  // The fits are one fit; the ranges are not.
+  EXPECT_EQ(oil.at(7), gas.at(7));  // q0
+  EXPECT_EQ(oil.at(30), gas.at(30));  // eur
+  const std::vector<std::string> oilRanges(oil.begin() + first, oil.begin() + first + 6);
+  const std::vector<std::string> gasRanges(gas.begin() + first, gas.begin() + first + 6);
+  EXPECT_NE(oilRanges.at(0), "");
+  EXPECT_NE(oilRanges, gasRanges);
+}
+
+}  // namespace
+}  // namespace declfit::report

@@ -1,6 +1,8 @@
 #include "declfit/report/report_options.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,6 +87,24 @@ TEST(ParseFieldCommandLine, DefaultsAndActions) {
   EXPECT_EQ(Parse({"--help", "--bogus"}).action, ParsedFieldCommandLine::Action::kHelp);
   EXPECT_EQ(Parse({"-h"}).action, ParsedFieldCommandLine::Action::kHelp);
   EXPECT_EQ(Parse({"--version"}).action, ParsedFieldCommandLine::Action::kVersion);
+}
+
+// --seed is unsigned: every 64-bit seed, the largest too.
+TEST(ParseFieldCommandLine, SeedTakesTheWholeUnsigned64BitRange) {
+  for (const auto& [text, seed] : {std::pair<const char*, std::uint64_t>{"0", 0},
+                                   {"9223372036854775807", 9223372036854775807ULL},
+                                   {"9223372036854775808", 9223372036854775808ULL},
+                                   {"18446744073709551615", 18446744073709551615ULL}}) {
+    SCOPED_TRACE(text);
+    const ParsedFieldCommandLine p = Parse({"--uncertainty", "20", "--limit", "5", "--seed", text, "a.txt"});
+    ASSERT_EQ(p.action, ParsedFieldCommandLine::Action::kRun) << p.error;
+    EXPECT_EQ(p.options.uncertainty.seed, seed);
+  }
+  for (const char* bad : {"-1", "18446744073709551616", "+1", "1e3", ""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Parse({"--uncertainty", "20", "--limit", "5", "--seed", bad, "a.txt"}).action,
+              ParsedFieldCommandLine::Action::kError);
+  }
 }
 
 TEST(ModelChoiceFromName, LongAndShortNames) {

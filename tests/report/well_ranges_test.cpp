@@ -125,6 +125,7 @@ TEST(ResampledRanges, P90ToP10CoversTheTrueEurAboutEightyPercentOfTheTime) {
       const auto trueReserves = ReservesOfFit(truth, p, start, o.forecast, UnitsOf(o.prepare.unit));
       ASSERT_TRUE(trueReserves);
       const WellRanges r = ResampledRanges(well.id, p, start, fit, o);
+      if (!r.note.empty()) continue;  // too many refits failed: no range
       ASSERT_LE(r.eur.p90, r.eur.p50);
       ASSERT_LE(r.eur.p50, r.eur.p10);
       ++ranged;
@@ -178,6 +179,68 @@ TEST(ResampledRanges, DependOnTheIdentifierAndTheSeedAlone) {
   // the EUR's.
   EXPECT_LT(first.remaining.p50, first.eur.p50);
   EXPECT_EQ(first.failed, 0);
+}
+
+// A range is stated from 20 refits or more of which at least 90 % succeeded;
+// otherwise there is none, and the note says how many succeeded. Refits fail
+// here because the well needs every one of its 60 points (min-points 60):
+// its errors, +-30 % of the curve, are large at the peak and small in the
+// tail, and a resampled block of early errors moved onto the tail makes a
+// rate negative, which is dropped. Errors of +-0.5 % never do.
+TEST(ResampledRanges, NoRangeFromTooFewRefitsOrMostlyFailedOnes) {
+  const forecast::ArpsDecline truth{1000.0, 8.0, 0.7};
+  const auto well = [&](double amplitude) {
+    wells::Well w;
+    w.id = "W";
+    for (int k = 0; k < 60; ++k) {
+      const double q = truth.q0 * std::exp(-std::log1p(truth.b * k / truth.a) / truth.b);
+      w.time.push_back(k);
+      w.rate.push_back(q * (1.0 + (k % 2 == 0 ? amplitude : -amplitude)));
+    }
+    return w;
+  };
+  struct Case {
+    const char* name;
+    double amplitude;
+    int refits;
+    bool ranged;
+  };
+  const Case cases[] = {
+      {"20 refits, all succeed", 0.005, 20, true},
+      {"19 refits, all succeed", 0.005, 19, false},
+      {"1 refit", 0.005, 1, false},
+      {"most refits fail", 0.3, 60, false},
+  };
+  const Field field{"w", Noise::kAdditive, robust::Residuals::kRate, 0.0, 0.0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const wells::Well w = well(c.amplitude);
+    ReportSettings o = RangeOptions(field, c.refits);
+    o.prepare.minPoints = 60;
+    const wells::PreparedWell p = wells::PrepareWell(w, o.prepare);
+    ASSERT_FALSE(p.skipped) << *p.skipped;
+    const robust::FitResult fit = robust::FitWell(o.model, p.t, p.q, o.fit).front();
+    ASSERT_EQ(fit.status, robust::FitStatus::kOk);
+    const WellRanges r = ResampledRanges(w.id, p, StartOfForecast(w, p, o.prepare.unit), fit, o);
+    const std::int64_t succeeded = c.refits - r.failed;
+    // The fixture: the large errors' refits mostly fail, the small ones' never.
+    if (c.amplitude > 0.1) {
+      ASSERT_LT(10 * succeeded, 9 * c.refits) << r.failed << " failed";
+    } else {
+      ASSERT_EQ(r.failed, 0);
+    }
+    if (c.ranged) {
+      EXPECT_EQ(r.note, "");
+      EXPECT_LE(r.eur.p90, r.eur.p10);
+      EXPECT_LE(r.remaining.p90, r.remaining.p10);
+    } else {
+      EXPECT_EQ(r.note, "no range: " + std::to_string(succeeded) + " of " + std::to_string(c.refits) +
+                            " refits succeeded (a range needs 20 refits or more and 90 % of them to succeed)");
+      for (const double v : {r.eur.p90, r.eur.p50, r.eur.p10, r.remaining.p90, r.remaining.p50, r.remaining.p10}) {
+        EXPECT_TRUE(std::isnan(v));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the truth, the held one is returned exactly, has no standard error and is
 // not counted in k.
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,30 @@ TEST(HeldCoefficients, AHeldAAppliesToEveryCurveAndBOnlyToTheHyperbolic) {
   EXPECT_EQ(e.b, 0.0);
   EXPECT_EQ(e.fittedCoefficients, 1);
   EXPECT_NEAR(e.q0, 300.0, 1e-6);
+}
+
+// A held a far outside what a well can have (an infinity, or 1 / di of a
+// huge di) makes the solver fail; the reason is in fixed words, never the
+// solver's own message, which names parameter blocks by their addresses and
+// would make a row's bytes differ from run to run.
+TEST(HeldCoefficients, AFailedSolveGivesAReasonInFixedWords) {
+  const Exact w(800.0, 1.7, 0.6);
+  for (const double a : {std::numeric_limits<double>::infinity(), 1e-308, 4.9e-324, 1e308}) {
+    SCOPED_TRACE(a);
+    FitOptions options;
+    options.heldA = a;
+    for (const Model model : {Model::kExponential, Model::kHyperbolic, Model::kHarmonic}) {
+      const FitResult r = FitModel(model, w.t, w.q, options);
+      if (r.status == FitStatus::kOk) continue;
+      SCOPED_TRACE(r.reason);
+      EXPECT_EQ(r.reason.find('\n'), std::string::npos);
+      EXPECT_EQ(r.reason.find("0x"), std::string::npos);
+      EXPECT_EQ(r.reason.find("Parameter"), std::string::npos);
+      EXPECT_EQ(r.reason.find("Terminating"), std::string::npos);
+      // Two fits of one well give one reason.
+      EXPECT_EQ(r.reason, FitModel(model, w.t, w.q, options).reason);
+    }
+  }
 }
 
 }  // namespace

@@ -104,6 +104,24 @@ done
 [ -s "$work/names/-y.svg" ] || fail "-y.svg: no picture"
 for marker in "$work"/marker* "$work"/names/marker*; do [ -e "$marker" ] && fail "a command ran: $marker"; done
 
+# The file name is in the title: the SVG stays well-formed XML whatever it
+# holds (gnuplot leaves '>' as it is, so "]]>" would end it), and the name
+# reads as given, but for an invisible break in "]]>"; a control character
+# becomes '?'.
+case_name="title as XML"
+for name in 'A&B ]]> "q" <x>.txt' $'tab\there]]]>.txt'; do
+  cp "$source_dir/examples/hyperbolic.txt" "$work/$name"
+  run 2 "$work/$name" "$work/title.svg"
+  [ "$status" -eq 0 ] || fail "$name: status $status: $(cat "$work/err")"
+  python3 - "$work/title.svg" "$name" <<'PY' || fail "$name: not well-formed, or the title differs"
+import sys
+import xml.etree.ElementTree as ET
+texts = "".join(ET.parse(sys.argv[1]).getroot().itertext())
+want = sys.argv[2].replace("\t", "?")
+assert "hyperbolic decline fitted to " + want.replace("]]>", "]]\u2060>") in texts, texts
+PY
+done
+
 # Wrong usage: status 2, no picture.
 for row in "no arguments|" "two arguments|2 x.txt" "unknown picture format|2 $source_dir/examples/harmonic.txt $work/none.pdf"; do
   IFS='|' read -r case_name args <<< "$row"

@@ -80,6 +80,23 @@ TEST(OverrideTable, TellsTheWellsNoRunAskedFor) {
   EXPECT_FALSE(table.HasForecastOverrides());
 }
 
+// An engineer records why a well is overridden: free text, quoted or not,
+// that is no override and changes nothing of the well's.
+TEST(OverrideTable, TakesACommentColumnAndIgnoresIt) {
+  OverrideTable table;
+  std::string error;
+  ASSERT_TRUE(Read("well,comment,b\n"
+                   "A,\"workover in 2019, rates before it are another reservoir\",0.5\n"
+                   "B,b = 2.5 looked wrong,\n"
+                   "C,,0.3\n",
+                   table, error))
+      << error;
+  EXPECT_EQ(table.Find("A")->Applied(), "b");
+  EXPECT_EQ(table.Find("A")->b, 0.5);
+  EXPECT_EQ(table.Find("B")->Applied(), "");
+  EXPECT_EQ(table.Find("C")->Applied(), "b");
+}
+
 TEST(OverrideTable, PlainTimesWithoutDates) {
   TableLayout layout = Dated();
   layout.date = std::string();
@@ -91,7 +108,17 @@ TEST(OverrideTable, PlainTimesWithoutDates) {
   EXPECT_EQ(table.Find("A")->excluded, (std::vector<double>{2, 3.25}));
 }
 
+TEST(OverrideTable, HoldsDiWhoseReciprocalIsFiniteAndNormal) {
+  OverrideTable table;
+  std::string error;
+  ASSERT_TRUE(Read("well,di\nA,2.2250738585072014e-308\nB,4.4942328371557898e+307\n", table, error)) << error;
+  EXPECT_EQ(table.Find("A")->di, 0x1p-1022);
+  EXPECT_EQ(table.Find("B")->di, 0x1p1022);
+}
+
 TEST(OverrideTable, BadInputNamesFileAndLine) {
+  const std::string kDiRange =
+      "a number from 2.2250738585072014e-308 to 4.4942328371557898e+307 (a = 1 / di finite and normal)";
   struct Case {
     const char* name;
     std::string text;
@@ -100,8 +127,9 @@ TEST(OverrideTable, BadInputNamesFileAndLine) {
   const Case cases[] = {
       {"empty", "", "o.csv: no header row: the overrides file is empty"},
       {"unknown column", "well,b,qi\n",
-       "o.csv:1: unknown column \"qi\"; an overrides file has the well column \"well\" and any of start_date, "
-       "end_date, model, b_max, b, di, dmin, limit, loss, exclude"},
+       "o.csv:1: unknown column \"qi\"; an overrides file has the well column \"well\", any of start_date, "
+       "end_date, model, b_max, b, di, dmin, limit, loss, exclude and a comment"},
+      {"comment twice", "well,comment,comment\n", "o.csv:1: the column \"comment\" appears twice"},
       {"repeated column", "well,b,b\n", "o.csv:1: the column \"b\" appears twice"},
       {"no well column", "b\n0.5\n", "o.csv:1: no column \"well\" (the well column)"},
       {"short row", "well,b\nA\n", "o.csv:2: 1 fields, but the header has 2"},
@@ -116,7 +144,13 @@ TEST(OverrideTable, BadInputNamesFileAndLine) {
       {"loss", "well,loss\nA,l2\n", "o.csv:2: well \"A\": loss needs linear, soft_l1, huber or cauchy, not \"l2\""},
       {"b_max", "well,b_max\nA,0\n", "o.csv:2: well \"A\": b_max needs a positive number, not \"0\""},
       {"b", "well,b\nA,-0.1\n", "o.csv:2: well \"A\": b needs a number from 0, not \"-0.1\""},
-      {"di", "well,di\nA,x\n", "o.csv:2: well \"A\": di needs a positive number, not \"x\""},
+      // a = 1 / di is held in the fit: neither may be infinite or subnormal.
+      {"di", "well,di\nA,x\n", "o.csv:2: well \"A\": di needs " + kDiRange + ", not \"x\""},
+      {"di subnormal", "well,di\nA,4.9e-324\n", "o.csv:2: well \"A\": di needs " + kDiRange + ", not \"4.9e-324\""},
+      {"di below 2^-1022", "well,di\nA,2.225073858507201e-308\n",
+       "o.csv:2: well \"A\": di needs " + kDiRange + ", not \"2.225073858507201e-308\""},
+      {"a subnormal", "well,di\nA,1e308\n", "o.csv:2: well \"A\": di needs " + kDiRange + ", not \"1e308\""},
+      {"di zero", "well,di\nA,0\n", "o.csv:2: well \"A\": di needs " + kDiRange + ", not \"0\""},
       {"dmin", "well,dmin\nA,-1\n", "o.csv:2: well \"A\": dmin needs a positive number, not \"-1\""},
       {"limit", "well,limit\nA,inf\n", "o.csv:2: well \"A\": limit needs a positive number, not \"inf\""},
       {"b with another model", "well,model,b\nA,exponential,0.5\n",

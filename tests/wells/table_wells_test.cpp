@@ -17,6 +17,7 @@ namespace declfit::wells {
 namespace {
 
 using testing::MemoryFile;
+using namespace std::string_literals;
 
 struct Point {
   double time;
@@ -492,6 +493,35 @@ TEST(GroupedTableWells, StreamsWellsAcrossTablesAndRefusesAWellThatComesBack) {
             "must be contiguous");
 }
 
+// The wells done of --grouped: a hash found is confirmed against the
+// identifier, so that identifiers of one hash are told apart, and a well
+// that comes back is found however many wells are done.
+TEST(IdSet, ConfirmsAHashAgainstTheIdentifier) {
+  struct Case {
+    const char* name;
+    IdSet::Hash hash;
+  };
+  const Case cases[] = {
+      {"every identifier one hash", [](std::string_view) -> std::uint64_t { return 42; }},
+      {"hashes that differ in the lowest bit",
+       [](std::string_view id) -> std::uint64_t { return id.size() % 2 == 0 ? 6 : 7; }},
+      {"hash zero", [](std::string_view) -> std::uint64_t { return 0; }},
+      {"FNV-1a", WellIdHash},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IdSet set(c.hash);
+    const std::vector<std::string> ids{"A", "B", "AB", "", "B2", "A\0"s, "a"};
+    for (const std::string& id : ids) EXPECT_TRUE(set.Insert(id)) << id;
+    for (const std::string& id : ids) EXPECT_FALSE(set.Insert(id)) << id;
+  }
+  // Many members, through the table's growth.
+  IdSet many;
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(many.Insert("well-" + std::to_string(i))) << i;
+  for (int i = 0; i < 5000; ++i) ASSERT_FALSE(many.Insert("well-" + std::to_string(i))) << i;
+  EXPECT_TRUE(many.Insert("well-5000"));
+}
+
 TEST(ReadDataFileWell, ReadsATwoColumnFileAsOneWellWithItsImproperLines) {
   static char text[] = "# header\n2 5\n0 7\n1 inf\n1e999 3\n";
   Well well;
@@ -654,6 +684,42 @@ TEST(TimeUnit, NamesAndDays) {
   EXPECT_EQ(TimeUnitFromName("weeks"), std::nullopt);
   EXPECT_EQ(DaysPerUnit(TimeUnit::kMonths) * 12, DaysPerUnit(TimeUnit::kYears));
   EXPECT_EQ(TimeUnitName(TimeUnit::kDays), "days");
+}
+
+// The data's own period: the lower median over the dated wells of each
+// well's lower median spacing, so that a few odd wells or gaps do not move it.
+TEST(DataTimeUnit, FollowsTheMedianSpacingOfTheDatedWells) {
+  const auto well = [](double spacing, int points, bool dates = true) {
+    Well w;
+    w.hasDates = dates;
+    for (int k = 0; k < points; ++k) w.time.push_back(18000.0 + spacing * k);
+    return w;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Well> wells;
+    std::optional<TimeUnit> unit;
+  };
+  const Case cases[] = {
+      {"daily", {well(1.0, 30)}, TimeUnit::kDays},
+      {"weekly", {well(7.0, 30)}, TimeUnit::kDays},
+      {"monthly", {well(30.4, 36), well(31.0, 12)}, TimeUnit::kMonths},
+      {"shortest month", {well(28.0, 3)}, TimeUnit::kMonths},
+      {"quarterly", {well(91.0, 8)}, TimeUnit::kMonths},
+      {"yearly", {well(365.0, 5)}, TimeUnit::kYears},
+      {"two monthly wells outvote a daily one", {well(1.0, 300), well(30.0, 6), well(31.0, 6)}, TimeUnit::kMonths},
+      {"plain times", {well(1.0, 30, false)}, std::nullopt},
+      {"one point each", {well(30.0, 1), well(1.0, 1)}, std::nullopt},
+      {"no well", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DataTimeUnit(c.wells), c.unit);
+  }
+  // A monthly well with a long shut-in keeps its months.
+  Well gaps = well(30.0, 12);
+  gaps.time.push_back(gaps.time.back() + 400.0);
+  EXPECT_EQ(DataTimeUnit(std::vector<Well>{gaps}), TimeUnit::kMonths);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "declfit/cli/program_files.h"
 #include "declfit/cli/progress.h"
+#include "declfit/cli/stop_signals.h"
 #include "declfit/cli/threads.h"
 #include "declfit/report/forecast_rollup.h"
 #include "declfit/report/report_inputs.h"
@@ -30,6 +32,9 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "declfit-batch: %s\n", message.c_str());
 }
 
+// Whether SIGINT or SIGTERM asked the run to stop.
+bool Stopped() { return cli::StopSignal() != 0; }
+
 // The overrides file of --overrides.
 bool ReadOverrides(const BatchOptions& o, wells::OverrideTable& overrides, std::string& error) {
   const FilePtr file = cli::OpenInput(o.overrides, error);
@@ -46,7 +51,7 @@ int RunBatch(const BatchOptions& o) {
   if (!o.forecast.forecastFile.empty()) outputs.push_back(o.forecast.forecastFile);
   if (!o.forecast.groupFile.empty()) outputs.push_back(o.forecast.groupFile);
   for (const std::optional<std::string>& clash :
-       {cli::OutputOverwritesInput(o.inputs, outputs), cli::OutputsAreOneFile(outputs)}) {
+       {cli::OutputOverwritesInput(report::FilesRead(o), outputs), cli::OutputsAreOneFile(outputs)}) {
     if (clash) {
       Complain(*clash);
       return kBatchError;
@@ -79,7 +84,8 @@ int RunBatch(const BatchOptions& o) {
   // run that fails leaves nothing: no results, no forecast file, no plot.
   report::KeptReports kept;
   const report::RunVoice voice{"declfit-batch", showProgress, Complain};
-  if (!o.grouped && !(report::ReportKept(o, reporter, threads, voice, kept, error) && kept.Finish(error))) {
+  if (!o.grouped && !(report::ReportKept(o, reporter, threads, voice, kept, error, Stopped) && kept.Finish(error))) {
+    if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
     Complain(error);
     return kBatchError;
   }
@@ -96,6 +102,8 @@ int RunBatch(const BatchOptions& o) {
     Complain(error);
     return kBatchError;
   }
+
+  if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
 
   // The results, then the forecast file, both opened before a byte is
   // written to either.
@@ -130,8 +138,21 @@ int RunBatch(const BatchOptions& o) {
     report::WellStream stream(o);
     cli::Progress progress("declfit-batch", showProgress, std::nullopt);
     bool allOk = true;
-    report::ReportAll(reporter, threads, [&] { return stream.Next(); },
+    std::atomic<bool> stopped{false};
+    report::ReportAll(reporter, threads,
+              [&]() -> std::optional<wells::Well> {
+                if (Stopped()) {
+                  stopped.store(true);
+                  return std::nullopt;
+                }
+                return stream.Next();
+              },
               [&](report::WellReport&& report) {
+                // Stopped: the wells in flight are reported no more.
+                if (Stopped()) {
+                  for (const report::DrawnPlot& plot : report.plots) report::DiscardPlot(plot);
+                  return;
+                }
                 out.Write(report.rows);
                 writeForecast(report.forecastRows);
                 if (!report.plotNote.empty()) Complain(report.plotNote);
@@ -141,14 +162,15 @@ int RunBatch(const BatchOptions& o) {
                 allOk = allOk && report.allOk;
                 summary.Add(report);
                 progress.Done();
-              });
+              },
+              &stopped);
     progress.Finish();
     for (const std::string& line : report::SkippedRowsLines(stream.badRows())) Complain(line);
     if (!allOk) status = kBatchNotAllOk;
     if (stream.failed()) {
       Complain(stream.error());
       status = kBatchError;
-    } else if (const std::optional<std::string> unseen = unseenOverride()) {
+    } else if (const std::optional<std::string> unseen = Stopped() ? std::nullopt : unseenOverride()) {
       Complain(*unseen);
       status = kBatchError;
     }
@@ -179,22 +201,37 @@ int RunBatch(const BatchOptions& o) {
       status = kBatchError;
     }
   }
+  // The named outputs are put in place once the run has succeeded; a run
+  // that failed or was stopped leaves none (their temporary files go with
+  // them).
+  const int signal = cli::StopSignal();
+  if (status != kBatchError && signal == 0) {
+    for (cli::Output* output : opened) {
+      if (output != nullptr && !output->Commit()) {
+        Complain(output->error());
+        status = kBatchError;
+      }
+    }
+  }
+  const bool failed = status == kBatchError || signal != 0;
   // The plots of a run kept whole are placed once its results are written:
   // a run that fails writes none. Streamed, the plots of the wells before
   // an error stay; the run says so.
   if (!o.grouped) {
-    if (status != kBatchError) kept.PlacePlots(placer);
-    for (const std::string& note : kept.notes()) Complain(note);
-  } else if (status == kBatchError && placer.placed() > 0) {
+    if (!failed) kept.PlacePlots(placer);
+    if (signal == 0) {
+      for (const std::string& note : kept.notes()) Complain(note);
+    }
+  } else if (failed && placer.placed() > 0) {
     const std::size_t n = placer.placed();
-    Complain("the " + std::to_string(n) + (n == 1 ? " plot" : " plots") + " of the wells before the error " +
-             (n == 1 ? "is" : "are") + " in " + o.forecast.plotDir);
+    Complain("the " + std::to_string(n) + (n == 1 ? " plot" : " plots") + " of the wells before the " +
+             (signal != 0 ? "signal" : "error") + " " + (n == 1 ? "is" : "are") + " in " + o.forecast.plotDir);
   }
-  if (showProgress) {
+  if (showProgress && signal == 0) {
     for (const std::string& line : summary.Lines()) Complain(line);
   }
-  folders.keep = status != kBatchError;
-  return status;
+  folders.keep = !failed;
+  return signal != 0 ? cli::StopStatus(signal) : status;
 }
 
 }  // namespace declfit::batch_program

@@ -6,6 +6,7 @@
 
 #include <glog/logging.h>
 
+#include "declfit/cli/stop_signals.h"
 #include "declfit/programs/batch/batch_options.h"
 #include "declfit/programs/batch/batch_run.h"
 
@@ -33,5 +34,6 @@ int main(int argc, char* argv[]) {
     case declfit::report::ParsedFieldCommandLine::Action::kRun:
       break;
   }
+  declfit::cli::CatchStopSignals();
   return RunBatch(command.options);
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "declfit/cli/program_files.h"
+#include "declfit/cli/stop_signals.h"
 #include "declfit/forecast/forecast_table.h"
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/table_reader.h"
@@ -82,6 +83,7 @@ int ForecastFits(const ForecastCommand& c, cli::Output& output) {
   int result = kForecastOk;
   std::string rows;
   while ((status = reader.Next(record)) == wells::TableStatus::kRecord) {
+    if (cli::StopSignal() != 0) return kForecastError;  // the run stops: RunForecast says how
     // Only error messages name the line.
     const auto where = [&record] { return "line " + std::to_string(record.line); };
     if (record.fields.size() != width) {
@@ -190,6 +192,10 @@ int RunForecast(const ForecastCommand& c) {
     status = output.Write(text) ? kForecastOk : Failed(output);
   }
   if (!output.Close()) status = Failed(output);
+  // The output is put in place once it is whole: a run that failed or was
+  // stopped leaves none.
+  if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
+  if (status != kForecastError && !output.Commit()) status = Failed(output);
   return status;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "declfit/cli/stop_signals.h"
 #include "declfit/programs/forecast/forecast_options.h"
 #include "declfit/programs/forecast/forecast_run.h"
 
@@ -26,5 +27,6 @@ int main(int argc, char* argv[]) {
     case ParsedForecastCommandLine::Action::kRun:
       break;
   }
+  declfit::cli::CatchStopSignals();
   return RunForecast(parsed.command);
 }

@@ -7,6 +7,7 @@
 
 #include <glog/logging.h>
 
+#include "declfit/cli/stop_signals.h"
 #include "declfit/programs/typecurve/typecurve_options.h"
 #include "declfit/programs/typecurve/typecurve_run.h"
 
@@ -34,5 +35,6 @@ int main(int argc, char* argv[]) {
     case declfit::cli::CommandAction::kRun:
       break;
   }
+  declfit::cli::CatchStopSignals();
   return RunTypeCurve(command.options);
 }

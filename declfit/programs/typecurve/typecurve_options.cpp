@@ -1,6 +1,7 @@
 #include "declfit/programs/typecurve/typecurve_options.h"
 
 #include <charconv>
+#include <string>
 
 namespace declfit::typecurve_program {
 namespace {
@@ -25,8 +26,12 @@ Type curve:
 Every option of declfit-batch that reads, prepares and fits wells applies:
 --well, --date, --date-format, --time, --rate, --volume, --on-days,
 --on-hours, --min-on-time, --delimiter, --decimal-comma, --duplicates,
---bad-rows, --grouped, --keep-nonpositive, --start, --all-points, --time-unit (months
-suits monthly data), --min-points, --model (not all), --b-max, --loss,
+--bad-rows, --grouped, --phase (once: the phase of the type curve),
+--phase-amount, --keep-nonpositive, --start, --all-points, --time-unit (by
+default the periods follow the data: months for monthly dates),
+--min-points, --segment, --segment-factor, --segment-min-days, --overrides
+(each well's, as declfit-batch applies them; model not all), --model (not
+all), --b-max, --loss,
 --loss-scale, --residuals, --limit, --horizon, --dmin, --dmin-effective, -j,
 --shard, --quiet. A forecast end is needed: --limit QL or --horizon T.
 
@@ -74,6 +79,12 @@ struct Extra {
     if (!w.forecast.plotDir.empty()) return fail("--plot-dir is declfit-batch's: not an option here");
     if (w.uncertainty.refits > 0) return fail("--uncertainty is declfit-batch's: not an option here");
     if (w.model == robust::ModelChoice::kAll) return fail("--model all gives no one curve per well: name a model, or best");
+    // A type curve is of one phase: the phase of --phase, when it is given.
+    if (!w.ratios.empty()) return fail("--ratio is declfit-batch's: a type curve is of one phase");
+    if (w.layout.phases.size() > 1) {
+      return fail("--phase is given " + std::to_string(w.layout.phases.size()) +
+                  " times: a type curve is of one phase; give the one to build it from");
+    }
     if (!w.forecast.limit && !w.forecast.horizon) {
       return fail("a type curve needs a forecast end for the wells it carries on: --limit QL or --horizon T");
     }

@@ -110,16 +110,18 @@ std::string FanPlotSvg(std::span<const typecurve::PeriodRates> periods, std::spa
     upper.clear();
     lower.clear();
   };
+  // Where P90 is 0 (most wells abandoned) but P10 is not, the band reaches
+  // down to the axis floor: clipped there, not left out.
   for (std::size_t k = 0; k < periods.size(); ++k) {
     const double p90 = periods[k].p90, p10 = periods[k].p10;
-    if (!(p90 > 0.0 && p10 > 0.0 && std::isfinite(p90) && std::isfinite(p10))) {
+    if (!(p90 >= 0.0 && p10 > 0.0 && std::isfinite(p90) && std::isfinite(p10))) {
       flushBand();
       continue;
     }
     const std::string x = Num(axes.X(static_cast<double>(k)));
     if (!upper.empty()) upper += ' ';
     upper += x + "," + Num(axes.Y(p10));
-    lower = x + "," + Num(axes.Y(p90)) + (lower.empty() ? "" : " " + lower);
+    lower = x + "," + Num(p90 > 0.0 ? std::min(axes.Y(p90), kBottom) : kBottom) + (lower.empty() ? "" : " " + lower);
   }
   flushBand();
 

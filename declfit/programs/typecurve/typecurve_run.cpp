@@ -12,6 +12,7 @@
 #include "declfit/cli/ordered_pool.h"
 #include "declfit/cli/program_files.h"
 #include "declfit/cli/row_writer.h"
+#include "declfit/cli/stop_signals.h"
 #include "declfit/cli/threads.h"
 #include "declfit/parallel/worker_team.h"
 #include "declfit/programs/typecurve/typecurve_plot.h"
@@ -19,6 +20,7 @@
 #include "declfit/report/forecast_units.h"
 #include "declfit/report/report_inputs.h"
 #include "declfit/report/well_source.h"
+#include "declfit/report/well_settings.h"
 #include "declfit/report/well_values.h"
 #include "declfit/wells/field_value.h"
 #include "declfit/wells/prepare.h"
@@ -37,8 +39,11 @@ struct FittedWell {
   std::string leftOut;  // empty: behind the curve
 };
 
-FittedWell FitOne(const TypeCurveOptions& o, wells::Well& well, double scale) {
-  const report::FieldOptions& w = o.wells;
+FittedWell FitOne(const TypeCurveOptions& o, const wells::OverrideTable* overrides, wells::Well& well,
+                  double scale) {
+  // The command line's options, with the well's overrides applied.
+  const report::WellSettings w =
+      report::SettingsOf(o.wells, overrides != nullptr ? overrides->Find(well.id) : nullptr);
   FittedWell f;
   f.id = well.id;
   f.scale = scale;
@@ -60,6 +65,20 @@ FittedWell FitOne(const TypeCurveOptions& o, wells::Well& well, double scale) {
     return f;
   }
   f.reserves = reserves.value();
+  // Rates and volumes per unit of the normalisation: a divisor so small (or
+  // so large) that they leave the normal range of a double would put
+  // infinite (or vanishing) rates into every period.
+  if (scale != 1.0) {
+    const double peak = std::max(fit.q0, *std::max_element(f.p.q.begin(), f.p.q.end()));
+    const auto normal = [](double v) { return std::isfinite(v) && v >= std::numeric_limits<double>::min(); };
+    if (!normal(peak / scale) || !normal(f.reserves->eur / scale)) {
+      std::string value;
+      cli::AppendNumber(value, scale);
+      f.leftOut = "divided by its value to normalise by, " + value +
+                  ", its rates or EUR are beyond the range of a double";
+      f.reserves.reset();
+    }
+  }
   return f;
 }
 
@@ -127,10 +146,21 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "declfit-typecurve: %s\n", message.c_str());
 }
 
+// The overrides file of --overrides; a model there is one curve per well,
+// as --model is.
+bool ReadOverrides(const report::FieldOptions& o, wells::OverrideTable& overrides, std::string& error) {
+  const FilePtr file = cli::OpenInput(o.overrides, error);
+  wells::OverrideNames names = report::OverrideNameChecks();
+  names.isModel = [](std::string_view name) { return name != "all" && report::ModelChoiceFromName(name); };
+  names.modelWords = "exponential, hyperbolic, harmonic, exp, hyp, har or best (one curve per well)";
+  return file && overrides.Read(file.get(), cli::InputName(o.overrides), o.layout, names, error);
+}
+
 }  // namespace
 
 TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& all,
-                         const std::unordered_map<std::string, std::string>& scales, int threads) {
+                         const std::unordered_map<std::string, std::string>& scales, int threads,
+                         const wells::OverrideTable* overrides) {
   TypeCurve out;
   std::vector<FittedWell> fitted;
   fitted.reserve(all.size());
@@ -138,17 +168,20 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& a
   cli::RunOrdered<std::pair<wells::Well*, double>, FittedWell>(
       threads, report::kWellsInFlightPerThread * static_cast<std::size_t>(std::max(threads, 1)),
       [&]() -> std::optional<std::pair<wells::Well*, double>> {
+        // SIGINT or SIGTERM: no further well is fitted; the run stops.
+        if (cli::StopSignal() != 0) return std::nullopt;
         while (next < all.size()) {
           wells::Well& well = all[next++];
           if (o.normalize.empty()) return std::pair{&well, 1.0};
           std::string why;
           const std::optional<double> scale = ScaleOf(scales, well.id, why);
           if (scale) return std::pair{&well, *scale};
+          if (overrides != nullptr) overrides->Find(well.id);  // the well is in the input
           out.leftOut.push_back(well.id + ": " + why);
         }
         return std::nullopt;
       },
-      [&](std::pair<wells::Well*, double>& item) { return FitOne(o, *item.first, item.second); },
+      [&](std::pair<wells::Well*, double>& item) { return FitOne(o, overrides, *item.first, item.second); },
       [&](FittedWell&& f) { fitted.push_back(std::move(f)); });
 
   // In the order of the identifiers, so that the sums of the means (and
@@ -250,7 +283,8 @@ std::string TypeCurveSummary(const TypeCurve& curve, const TypeCurveOptions& o) 
   return out;
 }
 
-int RunTypeCurve(const TypeCurveOptions& o) {
+int RunTypeCurve(const TypeCurveOptions& given) {
+  TypeCurveOptions o = given;
   // Every output is checked against every input before anything is read:
   // an output opened for writing would truncate its input.
   std::vector<std::string> outputNames{o.wells.output};
@@ -258,7 +292,7 @@ int RunTypeCurve(const TypeCurveOptions& o) {
     if (!name->empty()) outputNames.push_back(*name);
   }
   for (const std::optional<std::string>& clash :
-       {cli::OutputOverwritesInput(o.wells.inputs, outputNames), cli::OutputsAreOneFile(outputNames)}) {
+       {cli::OutputOverwritesInput(report::FilesRead(o.wells), outputNames), cli::OutputsAreOneFile(outputNames)}) {
     if (clash) {
       Complain(*clash);
       return kTypeCurveError;
@@ -273,12 +307,39 @@ int RunTypeCurve(const TypeCurveOptions& o) {
     Complain(error);
     return kTypeCurveError;
   }
+  if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
+  std::optional<wells::OverrideTable> overrides;
+  if (!o.wells.overrides.empty() && !ReadOverrides(o.wells, overrides.emplace(), error)) {
+    Complain(error);
+    return kTypeCurveError;
+  }
   for (const std::string& line : report::SkippedRowsLines(skipped)) Complain(line);
+  // The periods follow the data's own period (months for monthly data)
+  // unless --time-unit says otherwise.
+  if (!o.wells.timeUnitGiven) {
+    if (const std::optional<wells::TimeUnit> unit = wells::DataTimeUnit(all)) {
+      o.wells.prepare.unit = *unit;
+      if (!o.wells.quiet && *unit != given.wells.prepare.unit) {
+        Complain(std::string("periods of ") + std::string(wells::TimeUnitName(*unit)) +
+                 ", the data's own period (--time-unit chooses another)");
+      }
+    }
+  }
   const std::size_t read = all.size();
   std::string threadNote;
   const int threads = cli::RunThreads(o.wells.threads, threadNote);
   if (!threadNote.empty()) Complain(threadNote);
-  const TypeCurve curve = BuildTypeCurve(o, std::move(all), scales, threads);
+  const TypeCurve curve = BuildTypeCurve(o, std::move(all), scales, threads, overrides ? &*overrides : nullptr);
+  if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
+  // A well of the overrides that the input does not hold (in this shard) is
+  // an error: its name is likely mistyped.
+  if (overrides) {
+    if (const std::optional<std::string> unseen = overrides->Unseen(
+            [&](std::string_view id) { return report::InShard(o.wells, std::string(id)); })) {
+      Complain(*unseen);
+      return kTypeCurveError;
+    }
+  }
   for (const std::string& line : curve.leftOut) Complain("left out " + line);
   if (curve.wells == 0) {
     Complain("no well to build a type curve from (" + std::to_string(read) + " read)");
@@ -312,6 +373,15 @@ int RunTypeCurve(const TypeCurveOptions& o) {
   int status = curve.leftOut.empty() ? kTypeCurveOk : kTypeCurveLeftOut;
   for (cli::Output* out : outputs) {
     if (out != nullptr && !out->Close()) {
+      Complain(out->error());
+      status = kTypeCurveError;
+    }
+  }
+  // The named outputs are put in place once all are written: a run that
+  // failed or was stopped leaves none.
+  if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
+  for (cli::Output* out : outputs) {
+    if (status != kTypeCurveError && out != nullptr && !out->Commit()) {
       Complain(out->error());
       status = kTypeCurveError;
     }

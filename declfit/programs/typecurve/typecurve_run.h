@@ -13,6 +13,7 @@
 #include "declfit/robust/decline_fit.h"
 #include "declfit/typecurve/percentiles.h"
 #include "declfit/typecurve/type_curve.h"
+#include "declfit/wells/overrides.h"
 #include "declfit/wells/well.h"
 
 namespace declfit::typecurve_program {
@@ -43,11 +44,14 @@ struct TypeCurve {
 
 // The type curve of `wells` under `options`; `scales` gives each well's
 // divisor when options.normalize is set (a well without a positive, finite
-// one is left out). Fits run on `threads` threads; the wells are then taken
-// in the order of their identifiers, so the result depends neither on the
-// number of threads nor on the order of the input.
+// one is left out); `overrides`, when not null, each well's overrides,
+// applied as declfit-batch applies them (report::SettingsOf). Fits run on
+// `threads` threads; the wells are then taken in the order of their
+// identifiers, so the result depends neither on the number of threads nor
+// on the order of the input.
 TypeCurve BuildTypeCurve(const TypeCurveOptions& options, std::vector<wells::Well>&& wells,
-                         const std::unordered_map<std::string, std::string>& scales, int threads);
+                         const std::unordered_map<std::string, std::string>& scales, int threads,
+                         const wells::OverrideTable* overrides = nullptr);
 
 // The per-period table: period, wells, wells_forecast, rate_p90, rate_p50,
 // rate_p10, rate_mean, fit_p50, fit_mean (the fitted curves' rates).

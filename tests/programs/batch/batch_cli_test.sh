@@ -63,6 +63,11 @@
 #                   usage errors
 #   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
 #                   writes the rows of the whole run, in CSV and JSON Lines
+#   signals         SIGTERM and SIGINT stop a run with 128 + the signal and
+#                   leave nothing of it (no plot drawn, no output); a run
+#                   that fails leaves its outputs as they were (declfit-batch,
+#                   declfit-typecurve, declfit-forecast); a run that succeeds
+#                   replaces an output whole, its mode and a link kept
 #   limits          the forecast rows of a run read whole are not held in
 #                   memory (a run under a small address-space limit); -j
 #                   beyond the cap runs with a note; an output that is one
@@ -163,7 +168,7 @@ case $check in
     cmp -s "$work/n5a" "$work/n5b" || fail "NS-05: its limit does not win over --limit"
     # The ranges too: the refits are forecast to the well's own limit.
     for limit in 5 10; do
-      "$batch" "${table[@]}" "${ov[@]}" --uncertainty 10 --limit $limit examples/production.csv |
+      "$batch" "${table[@]}" "${ov[@]}" --uncertainty 20 --limit $limit examples/production.csv |
         grep '^NS-05,' | cut -d, -f28- > "$work/n5u$limit"
     done
     cmp -s "$work/n5u5" "$work/n5u10" || fail "NS-05: its limit does not win over --limit in the ranges"
@@ -497,6 +502,12 @@ case $check in
     "$batch" --seed 7 "${ranges[@]}" "${table[@]}" examples/production.csv > "$work/seed7.csv"
     "$batch" "${ranges[@]}" "${table[@]}" examples/production.csv > "$work/seed0.csv"
     cmp -s "$work/seed0.csv" "$work/seed7.csv" && fail "--seed 7 gives the ranges of --seed 0"
+    # Fewer than 20 refits give no range, and the reason says why.
+    "$batch" --uncertainty 5 --limit 5 "${table[@]}" examples/production.csv > "$work/five.csv"
+    [ "$(grep -c 'no range: 5 of 5 refits succeeded (a range needs 20 refits or more and 90 % of them to succeed)' \
+         "$work/five.csv")" = 5 ] || fail "5 refits: $(cut -d, -f1-4 "$work/five.csv")"
+    awk -F, 'NR > 1 && ($(NF - 6) $(NF - 5) $(NF - 4) $(NF - 3) $(NF - 2) $(NF - 1)) != "" { print; bad = 1 }
+      END { exit bad }' "$work/five.csv" || fail "5 refits give a range"
     # P90 <= P50 <= P10 on every ranged row: the range columns are the last
     # seven (a reason may hold commas).
     awk -F, 'NR > 1 && $(NF - 6) != "" && !($(NF - 6) <= $(NF - 5) && $(NF - 5) <= $(NF - 4) &&
@@ -559,7 +570,51 @@ case $check in
     "$typecurve" "${tc[@]}" --summary "$work/./many.csv" "$work/many.csv" > "$work/out" 2> "$work/err"
     [ $? = 1 ] && [ ! -s "$work/out" ] || fail "--summary onto the input: status or output"
     cmp -s "$work/many.csv" "$work/kept.csv" || fail "--summary onto the input changed it"
+    "$typecurve" "${tc[@]}" --svg "$work/./many.csv" "$work/many.csv" > "$work/out" 2> "$work/err"
+    [ $? = 1 ] && [ ! -s "$work/out" ] && grep -q "is the input $work/many.csv: writing would destroy it" "$work/err" ||
+      fail "--svg onto the input: status or output: $(cat "$work/err")"
+    cmp -s "$work/many.csv" "$work/kept.csv" || fail "--svg onto the input changed it"
+    # Monthly data give periods of months without --time-unit, and say so.
+    "$typecurve" --limit 5 "${table[@]}" "$work/many.csv" > "$work/own.csv" 2> "$work/err"
+    cmp -s "$work/own.csv" "$work/j1.csv" || fail "monthly data without --time-unit: $(wc -l < "$work/own.csv") rows"
+    grep -qx "declfit-typecurve: periods of months, the data's own period (--time-unit chooses another)" \
+      "$work/err" || fail "no note of the periods: $(cat "$work/err")"
+    "$typecurve" --limit 5 --time-unit years "${table[@]}" "$work/many.csv" 2> /dev/null | cmp -s - "$work/j1.csv" &&
+      fail "--time-unit years gives months"
+    # One phase, given with --phase, is the type curve of that phase.
+    "$typecurve" --limit 5 --time-unit months --well well --date date --phase oil=oil_bbl --on-days days_on \
+      "$work/many.csv" 2> /dev/null | cmp -s - "$work/j1.csv" || fail "--phase oil=oil_bbl is not --volume oil_bbl"
+    # Overrides apply to each well as declfit-batch applies them: a model for
+    # every well is --model, a limit for every well --limit, in the wells'
+    # rates per period (the curves fitted to the P50 and the mean follow the
+    # command line).
+    awk -F, 'NR > 1 && !seen[$1]++ { print $1 ",exponential,2" } BEGIN { print "well,model,limit" }' \
+      "$work/many.csv" > "$work/ov.csv"
+    "$typecurve" "${tc[@]}" --overrides "$work/ov.csv" "$work/many.csv" 2> "$work/err" | cut -d, -f1-7 > "$work/ov.out"
+    [ "${PIPESTATUS[0]}" = 3 ] || fail "--overrides: status ${PIPESTATUS[0]}: $(head -n 3 "$work/err")"
+    "$typecurve" --model exp --limit 2 --time-unit months "${table[@]}" "$work/many.csv" 2> /dev/null |
+      cut -d, -f1-7 | cmp -s - "$work/ov.out" || fail "--overrides of model and limit are not --model and --limit"
+    cut -d, -f1-7 "$work/j1.csv" | cmp -s - "$work/ov.out" && fail "--overrides change nothing"
+    # The overrides file is an input: no output may overwrite it.
+    cp "$work/ov.csv" "$work/ov.orig"
+    "$typecurve" "${tc[@]}" --overrides "$work/ov.csv" -o "$work/ov.csv" "$work/many.csv" > /dev/null 2> "$work/err"
+    [ $? = 1 ] && grep -q "is the input $work/ov.csv: writing would destroy it" "$work/err" ||
+      fail "-o onto the overrides file: $(cat "$work/err")"
+    cmp -s "$work/ov.csv" "$work/ov.orig" || fail "-o onto the overrides file changed it"
+    # A well the input does not hold, and a model of no one curve, are errors
+    # naming the file and line.
+    printf 'well,b\nNS1-01,0.5\nNS-99,0.5\n' > "$work/unknown.csv"
+    printf 'well,model\nNS1-01,all\n' > "$work/all.csv"
+    for row in "$work/unknown.csv|$work/unknown.csv:3: well \"NS-99\" is not in the input" \
+               "$work/all.csv|$work/all.csv:2: well \"NS1-01\": model needs exponential, hyperbolic, harmonic, exp, hyp, har or best (one curve per well), not \"all\""; do
+      IFS='|' read -r file message <<< "$row"
+      "$typecurve" "${tc[@]}" --overrides "$file" "$work/many.csv" > "$work/out" 2> "$work/err"
+      [ $? = 1 ] && [ ! -s "$work/out" ] && grep -qxF "declfit-typecurve: $message" "$work/err" ||
+        fail "--overrides $file: $(cat "$work/err")"
+    done
     for row in "a type curve needs a forecast end for the wells it carries on: --limit QL or --horizon T|--well|well|--date|date|--rate|x|f.csv" \
+               "--phase is given 2 times: a type curve is of one phase; give the one to build it from|--well|w|--date|d|--phase|oil=o|--phase|gas=g|--limit|5|x.csv" \
+               "--ratio is declfit-batch's: a type curve is of one phase|--well|w|--date|d|--phase|oil=o|--phase|gas=g|--ratio|gas:oil|--limit|5|x.csv" \
                "--model all gives no one curve per well: name a model, or best|--model|all|--limit|5|x.txt" \
                "--uncertainty is declfit-batch's: not an option here|--uncertainty|5|--limit|5|x.txt" \
                "--periods needs a whole number from 1, not '0'|--periods|0|x.txt" \
@@ -650,6 +705,15 @@ CASES
     [ $? = 1 ] && grep -q "^declfit-batch: standard output is the input" "$work/err" ||
       fail "standard output: $(cat "$work/err")"
     cmp -s "$work/in.csv" "$work/in.orig" || fail "the input was changed"
+    # The overrides file is read too: no output may overwrite it.
+    cp examples/overrides.csv "$work/ov.csv"
+    for output in "-o $work/ov.csv" "--limit 5 --forecast-file $work/ov.csv"; do
+      # shellcheck disable=SC2086
+      "$batch" "${table[@]}" --overrides "$work/ov.csv" $output examples/production.csv > /dev/null 2> "$work/err"
+      [ $? = 1 ] && grep -q "is the input $work/ov.csv: writing would destroy it" "$work/err" ||
+        fail "$output, the overrides file: $(cat "$work/err")"
+      cmp -s "$work/ov.csv" examples/overrides.csv || fail "$output: the overrides file was changed"
+    done
     # The results and the forecast file in one file, existing or not.
     rm -f "$work/both.csv"
     for redirect in "-o $work/both.csv" "-o $work/./both.csv" "> $work/both.csv"; do
@@ -658,6 +722,74 @@ CASES
       [ $? = 1 ] && grep -q "are one file: the results and the forecast file would write over each other$" "$work/err" ||
         fail "$redirect: $(cat "$work/err")"
     done
+    ;;
+  signals)
+    # SIGTERM and SIGINT: the run stops between wells, removes what it made
+    # (plots drawn and not yet placed, the folder made for them, its outputs)
+    # and exits with 128 + the signal's number.
+    command -v gnuplot > /dev/null || { echo "gnuplot is not installed"; exit 77; }
+    many_wells > "$work/many.csv"
+    for row in "TERM 143" "INT 130"; do
+      read -r signal expected <<< "$row"
+      case_name=SIG$signal
+      rm -rf "$work/run" && mkdir "$work/run"
+      "$batch" -j 2 "${table[@]}" --limit 5 --forecast-file "$work/run/fc.csv" -o "$work/run/out.csv" \
+        --plot-dir "$work/run/plots" "$work/many.csv" 2> "$work/err" &
+      pid=$!
+      # Once the first plot is being drawn.
+      for _ in $(seq 600); do
+        compgen -G "$work/run/plots/.declfit-plot-*" > /dev/null && break
+        sleep 0.05
+      done
+      compgen -G "$work/run/plots/.declfit-plot-*" > /dev/null || fail "$case_name: no plot was drawn"
+      kill -s "$signal" "$pid"
+      wait "$pid"
+      status=$?
+      [ "$status" = "$expected" ] || fail "$case_name: status $status, expected $expected: $(head -n 3 "$work/err")"
+      [ -z "$(ls -A "$work/run")" ] || fail "$case_name: left behind: $(cd "$work/run" && find . | head)"
+    done
+    # A run that fails leaves the outputs it would have replaced as they were
+    # and no temporary file beside them: bad input found late, read whole or
+    # streamed, and a write error on another output.
+    { cat examples/production.csv; echo 'NS-07,2031-13-01,"1,000",30'; } > "$work/late.csv"
+    rm -rf "$work/kept" && mkdir "$work/kept"
+    for args in "$work/late.csv" "--grouped $work/late.csv" "--limit 5 --forecast-file /dev/full examples/production.csv"; do
+      case_name="failed run: $args"
+      echo "old results" > "$work/kept/out.csv"
+      # shellcheck disable=SC2086
+      "$batch" "${table[@]}" -o "$work/kept/out.csv" $args > /dev/null 2> "$work/err"
+      [ $? = 1 ] || fail "$case_name: status $?"
+      [ "$(cat "$work/kept/out.csv")" = "old results" ] || fail "$case_name: the output was replaced"
+      [ "$(ls -A "$work/kept")" = out.csv ] || fail "$case_name: left behind: $(ls -A "$work/kept")"
+    done
+    # A run that succeeds replaces the output whole, keeps its mode, and
+    # writes through a link to its target.
+    case_name="replaced output"
+    chmod 640 "$work/kept/out.csv"
+    ln -sf out.csv "$work/kept/link.csv"
+    "$batch" "${table[@]}" -o "$work/kept/link.csv" examples/production.csv 2> /dev/null
+    [ $? = 3 ] || fail "$case_name: status $?"
+    "$batch" "${table[@]}" examples/production.csv 2> /dev/null | cmp -s - "$work/kept/out.csv" || fail "$case_name: other rows"
+    [ -L "$work/kept/link.csv" ] || fail "$case_name: the link was replaced"
+    [ "$(stat -c %a "$work/kept/out.csv")" = 640 ] || fail "$case_name: mode $(stat -c %a "$work/kept/out.csv")"
+    [ "$(ls -A "$work/kept" | tr '\n' ' ')" = "link.csv out.csv " ] || fail "$case_name: left behind: $(ls -A "$work/kept")"
+    # declfit-typecurve and declfit-forecast likewise.
+    typecurve=$(dirname "$batch")/declfit-typecurve
+    forecast=$(dirname "$batch")/declfit-forecast
+    case_name="typecurve, a write error on --svg"
+    echo "old table" > "$work/kept/out.csv"
+    "$typecurve" "${table[@]}" --limit 5 --time-unit months -o "$work/kept/out.csv" --summary "$work/kept/s.csv" \
+      --svg /dev/full examples/production.csv > /dev/null 2> "$work/err"
+    [ $? = 1 ] || fail "$case_name: status $?"
+    [ "$(cat "$work/kept/out.csv")" = "old table" ] || fail "$case_name: the table was replaced"
+    [ "$(ls -A "$work/kept" | tr '\n' ' ')" = "link.csv out.csv " ] || fail "$case_name: left behind: $(ls -A "$work/kept")"
+    case_name="forecast --from, a malformed row"
+    printf 'well,model,status,q0,a,b,time_unit\nA,exponential,ok,100,2,0,years\nB,exponential,ok,x,2,0,years\n' \
+      > "$work/fits.csv"
+    "$forecast" --from "$work/fits.csv" --horizon 2 -o "$work/kept/out.csv" > /dev/null 2> "$work/err"
+    [ $? = 1 ] || fail "$case_name: status $?"
+    [ "$(cat "$work/kept/out.csv")" = "old table" ] || fail "$case_name: the output was replaced"
+    [ "$(ls -A "$work/kept" | tr '\n' ' ')" = "link.csv out.csv " ] || fail "$case_name: left behind: $(ls -A "$work/kept")"
     ;;
   *)
     echo "unknown check $check"

@@ -105,6 +105,19 @@ grep -q '<title>points not fitted</title>' "$svg" || fail "no series of points n
 grep -Eq '>20(1[0-9]|2[0-9])-[01][0-9]</tspan>' "$svg" || fail "no dates on the time axis"
 grep -q '>date</tspan>' "$svg" || fail "the time axis is not labelled with dates"
 
+case_name="points excluded by overrides"
+# The points an override leaves out are drawn in a series of their own:
+# NS-01's before its start_date (18 with a rate), NS-02's after its
+# end_date (7), NS-05's two excluded months; NS-03 has none.
+"$batch" --well well --date date --volume oil_bbl --on-days days_on examples/production.csv --limit 5 --quiet \
+  --overrides examples/overrides.csv --plot-dir "$work/excluded" > /dev/null 2> "$work/err"
+for row in "NS-01 18" "NS-02 7" "NS-03 0" "NS-05 2"; do
+  read -r well expected <<< "$row"
+  excluded=$(awk '/<g id="gnuplot_plot_/ { if (f) exit; f = index($0, "<title>points excluded by overrides</title>") }
+    f && /xlink:href=.#gpPt/ { n++ } END { print n + 0 }' "$work/excluded/$well.svg")
+  [ "$excluded" = "$expected" ] || fail "$well: $excluded points excluded by overrides, expected $expected"
+done
+
 # A forecast past the year 9999 has no dates to show: the time axis.
 "$batch" --well well --date date --volume oil_bbl --on-days days_on examples/production.csv --model har \
   --horizon 1e12 --quiet --plot-dir "$work/far" > /dev/null 2> "$work/err"
@@ -209,4 +222,31 @@ grep -q '<text>&lt;b>&amp;amp;: exponential decline' "plots/%3Cb%3E%26amp%3B.svg
   fail "the title is not escaped: $(grep '<text>&lt;b' plots/*.svg)"
 grep -q "<text>'; system(\"touch pwned3\") #: exponential decline" "plots/%27%3B%20system%28%22touch%20pwned3%22%29%20%23.svg" ||
   fail "the title is not the identifier as it is"
+
+case_name="titles are XML text"
+# gnuplot escapes & and < in a title but leaves > as it is: "]]>", which XML
+# text cannot hold, is broken by an invisible word joiner, so that every
+# plot is well-formed XML and its title still reads as the identifier.
+mkdir "$work/xml" && cd "$work/xml" || exit 2
+{
+  echo 'well,t,q'
+  for id in '"A&B ]]> ""q"""' '"]]]]>>"' '"<![CDATA[x]]>"'; do
+    for i in 0 1 2 3 4 5 6 7; do printf '%s,%s,%s\n' "$id" "$i" "$((1000 >> i))"; done
+  done
+} > wells.csv
+"$batch" --well well --time t --rate q wells.csv --limit 10 --quiet --plot-dir plots > /dev/null 2> err ||
+  fail "status $?: $(cat err)"
+[ "$(ls plots | wc -l)" = 3 ] || fail "plots: $(ls plots)"
+python3 - plots/*.svg <<'PY' || fail "a plot is not well-formed XML, or its title is not the identifier"
+import sys
+import xml.etree.ElementTree as ET
+ids = {'A&B ]]> "q"', "]]]]>>", "<![CDATA[x]]>"}
+seen = set()
+for path in sys.argv[1:]:
+    texts = [t for t in ET.parse(path).getroot().itertext() if ": exponential decline" in t]
+    assert len(texts) == 1, (path, texts)
+    seen.add(texts[0].split(": exponential decline")[0].replace("\u2060", ""))
+assert seen == ids, seen
+PY
+cd "$source_dir" || exit 2
 exit $failed

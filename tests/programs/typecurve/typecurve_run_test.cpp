@@ -109,6 +109,28 @@ TEST(BuildTypeCurve, NormalisedWellsScaledByTheirColumnAreOneWell) {
   }
 }
 
+// A divisor so small that the rates per unit of it leave the
+// range of a double leaves the well out with that reason, rather than
+// putting infinite rates into the periods.
+TEST(BuildTypeCurve, LeavesOutAWellWhoseDivisorTakesItsRatesOutOfRange) {
+  TypeCurveOptions o = Options();
+  o.normalize = "lateral";
+  std::vector<wells::Well> field;
+  const std::unordered_map<std::string, std::string> lateral{
+      {"A", "1000"}, {"B", "1e-306"}, {"C", "4.9e-324"}};
+  for (const char* id : {"A", "B", "C"}) field.push_back(MakeWell(id, 36, 1000.0, 9.0, 0.8, 0.0, nullptr));
+  const TypeCurve tc = BuildTypeCurve(o, std::move(field), lateral, 1);
+  EXPECT_EQ(tc.wells, 1u);
+  EXPECT_EQ(tc.leftOut, (std::vector<std::string>{
+                            "B: divided by its value to normalise by, 1e-306, its rates or EUR are beyond the "
+                            "range of a double",
+                            "C: divided by its value to normalise by, 5e-324, its rates or EUR are beyond the "
+                            "range of a double"}));
+  for (const typecurve::PeriodRates& p : tc.periods) {
+    EXPECT_TRUE(std::isfinite(p.p10) && std::isfinite(p.mean));
+  }
+}
+
 // Wells drawn from one known distribution: q0 log-normal (median 1000, log
 // standard deviation 0.3), a = 10, b = 0.8, 5 % log-normal noise on each
 // month, histories of 24 to 72 months. The rate at every period rises with

@@ -403,6 +403,22 @@ report::FieldOptions ParseBatchWords(const std::vector<std::string>& words) {
   return std::move(parsed.options);
 }
 
+// The columns of a table that declfit-batch's words name, as its options
+// read them: the well, time and amount columns, the on-time, the phases'
+// columns and the roll-up's group. ValueError with the program's message
+// when the words are wrong.
+std::vector<std::string> TableColumns(const std::vector<std::string>& words) {
+  const report::FieldOptions options = ParseBatchWords(words);
+  const wells::TableLayout& t = options.layout;
+  std::vector<std::string> columns;
+  for (const std::string* name : {&t.well, &t.date, &t.time, &t.rate, &t.volume, &t.onDays, &t.onHours,
+                                  &options.forecast.group}) {
+    if (!name->empty()) columns.push_back(*name);
+  }
+  for (const wells::TableLayout::PhaseColumn& phase : t.phases) columns.push_back(phase.column);
+  return columns;
+}
+
 // fit_wells: the rows of every well of a DataFrame, as declfit-batch would
 // write them for the same table and words.
 py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std::string>& names,
@@ -544,6 +560,7 @@ PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled part of declfit: see the package declfit.";
   m.def("fit_table", &FitTable, py::arg("words"), py::arg("names"), py::arg("columns"), py::arg("rows"),
         py::arg("missing_values"));
+  m.def("table_columns", &TableColumns, py::arg("words"));
   m.def("forecast_curve", &ForecastCurve, py::arg("words"));
   m.def("forecast_fits", &ForecastFits, py::arg("words"), py::arg("well"), py::arg("model"), py::arg("status"),
         py::arg("q0"), py::arg("a"), py::arg("b"), py::arg("time_unit"));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -26,6 +27,12 @@ namespace declfit::cli {
 // the end; at most `window` items are in flight (produced and not yet
 // consumed), which bounds the memory. `consume` is called by one thread at a
 // time. With one thread everything runs on the calling thread.
+//
+// An exception thrown by `next`, `work` or `consume` (std::bad_alloc from a
+// well too large for the memory, say) stops the pool: it is caught on the
+// thread that threw it, no further item is produced, worked on or consumed,
+// every thread is joined, and the first exception is rethrown on the calling
+// thread. Results not consumed by then are dropped.
 template <typename Item, typename Result>
 void RunOrdered(int threads, std::size_t window, const std::function<std::optional<Item>()>& next,
                 const std::function<Result(Item&)>& work,
@@ -43,32 +50,61 @@ void RunOrdered(int threads, std::size_t window, const std::function<std::option
   std::uint64_t consumed = 0;
   bool inputEnded = false;
   bool consuming = false;  // a thread is handing results to `consume`
+  std::exception_ptr failure;  // the first exception; set, the pool stops
+
+  // Called with the lock held: keeps the first exception and wakes every
+  // thread, so that workers return and the producer stops.
+  const auto stop = [&](std::exception_ptr e) {
+    if (!failure) failure = std::move(e);
+    itemReady.notify_all();
+    roomFreed.notify_all();
+  };
 
   const auto worker = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
-      itemReady.wait(lock, [&] { return !queue.empty() || inputEnded; });
-      if (queue.empty()) return;
+      itemReady.wait(lock, [&] { return !queue.empty() || inputEnded || failure; });
+      if (failure || queue.empty()) return;
       auto [sequence, item] = std::move(queue.front());
       queue.pop_front();
       lock.unlock();
-      Result result = work(item);
+      std::optional<Result> result;
+      std::exception_ptr thrown;
+      try {
+        result.emplace(work(item));
+      } catch (...) {
+        thrown = std::current_exception();
+      }
       lock.lock();
-      done.emplace(sequence, std::move(result));
+      if (thrown) {
+        stop(std::move(thrown));
+        return;
+      }
+      if (failure) return;
+      done.emplace(sequence, std::move(*result));
       // The thread that finds the next result in turn hands over every result
       // that is ready, without the lock while `consume` runs.
       if (consuming) continue;
       consuming = true;
-      while (!done.empty() && done.begin()->first == consumed) {
+      while (!failure && !done.empty() && done.begin()->first == consumed) {
         Result ready = std::move(done.begin()->second);
         done.erase(done.begin());
         lock.unlock();
-        consume(std::move(ready));
+        try {
+          consume(std::move(ready));
+        } catch (...) {
+          thrown = std::current_exception();
+        }
         lock.lock();
+        if (thrown) {
+          stop(std::move(thrown));
+          break;
+        }
         ++consumed;
         roomFreed.notify_all();
       }
       consuming = false;
+      if (failure) return;
     }
   };
 
@@ -84,13 +120,21 @@ void RunOrdered(int threads, std::size_t window, const std::function<std::option
     RunOrdered<Item, Result>(1, window, next, work, consume);
     return;
   }
-  for (;;) {
-    std::optional<Item> item = next();
+  try {
     std::unique_lock lock(mutex);
-    if (!item) break;
-    roomFreed.wait(lock, [&] { return produced - consumed < window; });
-    queue.emplace_back(produced++, std::move(*item));
-    itemReady.notify_one();
+    while (!failure) {
+      lock.unlock();
+      std::optional<Item> item = next();
+      lock.lock();
+      if (!item) break;
+      roomFreed.wait(lock, [&] { return produced - consumed < window || failure; });
+      if (failure) break;
+      queue.emplace_back(produced++, std::move(*item));
+      itemReady.notify_one();
+    }
+  } catch (...) {
+    std::lock_guard lock(mutex);
+    stop(std::current_exception());
   }
   {
     std::lock_guard lock(mutex);
@@ -98,6 +142,7 @@ void RunOrdered(int threads, std::size_t window, const std::function<std::option
   }
   itemReady.notify_all();
   for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace declfit::cli

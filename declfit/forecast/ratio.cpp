@@ -18,23 +18,64 @@ double ExponentialPart(double rAtT1, double qAtT1, double growth, double t1, dou
   return rAtT1 * qAtT1 * factor;
 }
 
-// Adaptive Simpson on f over [a, b], whole-interval estimate `whole`.
+// Adaptive Simpson quadrature with bounded work. Each piece [a, b] with
+// its estimate `whole` is halved, and accepted when the two halves' sum
+// differs from `whole` by at most 15 times its tolerance (halved with each
+// level). A piece whose difference is not finite stops at once: no
+// refinement makes an infinite or NaN integrand converge. After kMaxDepth
+// levels, or once the evaluations reach their bound, pieces are taken as
+// they are; the estimated error of each, |difference| (+infinity or NaN for
+// one that is not finite; not the |difference| / 15 of a converged piece:
+// a coarse piece's difference underestimates its error), is added to
+// `unresolved`.
 template <typename F>
-double Simpson(const F& f, double a, double b, double fa, double fm, double fb, double whole, double tolerance,
-               int depth) {
-  const double m = 0.5 * (a + b);
-  const double lm = 0.5 * (a + m), rm = 0.5 * (m + b);
-  const double flm = f(lm), frm = f(rm);
-  const double left = (m - a) / 6.0 * (fa + 4.0 * flm + fm);
-  const double right = (b - m) / 6.0 * (fm + 4.0 * frm + fb);
-  const double delta = left + right - whole;
-  if (depth <= 0 || std::fabs(delta) <= 15.0 * tolerance) return left + right + delta / 15.0;
-  return Simpson(f, a, m, fa, flm, fm, left, 0.5 * tolerance, depth - 1) +
-         Simpson(f, m, b, fm, frm, fb, right, 0.5 * tolerance, depth - 1);
-}
+class Simpson {
+ public:
+  Simpson(const F& f, std::int64_t maxEvaluations) : f_(f), maxEvaluations_(maxEvaluations) {}
 
-constexpr double kRelativeTolerance = 1e-12;
-constexpr int kMaxDepth = 40;
+  // The integral over [a, b], aiming at `relativeTolerance` times the
+  // piece's first estimate.
+  double Integrate(double a, double b, double relativeTolerance) {
+    const double fa = Eval(a), fb = Eval(b), fm = Eval(0.5 * (a + b));
+    const double whole = (b - a) / 6.0 * (fa + 4.0 * fm + fb);
+    return Refine(a, b, fa, fm, fb, whole, relativeTolerance * std::fabs(whole), kMaxDepth);
+  }
+
+  // Evaluations so far, and the estimated error of the pieces that did not
+  // reach their tolerance.
+  std::int64_t evaluations() const { return evaluations_; }
+  double unresolved() const { return unresolved_; }
+
+ private:
+  static constexpr int kMaxDepth = 40;
+
+  double Eval(double t) {
+    ++evaluations_;
+    return f_(t);
+  }
+
+  double Refine(double a, double b, double fa, double fm, double fb, double whole, double tolerance, int depth) {
+    const double m = 0.5 * (a + b);
+    const double lm = 0.5 * (a + m), rm = 0.5 * (m + b);
+    const double flm = Eval(lm), frm = Eval(rm);
+    const double left = (m - a) / 6.0 * (fa + 4.0 * flm + fm);
+    const double right = (b - m) / 6.0 * (fm + 4.0 * frm + fb);
+    const double delta = left + right - whole;
+    if (std::fabs(delta) <= 15.0 * tolerance) return left + right + delta / 15.0;
+    if (!std::isfinite(delta) || depth <= 0 || evaluations_ >= maxEvaluations_) {
+      unresolved_ += std::fabs(delta);
+      return std::isfinite(delta) ? left + right + delta / 15.0 : left + right;
+    }
+    return Refine(a, m, fa, flm, fm, left, 0.5 * tolerance, depth - 1) +
+           Refine(m, b, fm, frm, fb, right, 0.5 * tolerance, depth - 1);
+  }
+
+  const F& f_;
+  const std::int64_t maxEvaluations_;
+  std::int64_t evaluations_ = 0;
+  double unresolved_ = 0.0;
+};
+
 // Pieces the hyperbolic part is first cut into, evenly in log(1 + t): the
 // rate falls fastest early, and the pieces are shorter there.
 constexpr int kPieces = 16;
@@ -94,15 +135,32 @@ RatioTrend FitRatioTrend(std::span<const double> t, std::span<const double> rati
   return r;
 }
 
-double RatioAt(const RatioTrend& trend, double t) { return std::exp(trend.c + trend.k * t); }
+double RatioCapTime(const RatioTrend& trend) {
+  if (!(trend.k > 0.0) || !(trend.cap < std::numeric_limits<double>::infinity())) {
+    return std::numeric_limits<double>::infinity();
+  }
+  return (std::log(trend.cap) - trend.c) / trend.k;
+}
+
+double RatioAt(const RatioTrend& trend, double t) {
+  return t < RatioCapTime(trend) ? std::exp(trend.c + trend.k * t) : trend.cap;
+}
 
 double RatioRate(const ForecastCurve& curve, const RatioTrend& trend, double t) {
   return RatioAt(trend, t) * Rate(curve, t);
 }
 
-double RatioVolume(const ForecastCurve& curve, const RatioTrend& trend, double t1, double t2) {
+double RatioVolume(const ForecastCurve& curve, const RatioTrend& trend, double t1, double t2,
+                   RatioQuadrature* quadrature) {
   if (!(t2 > t1)) return 0.0;
   if (trend.k == 0.0) return std::exp(trend.c) * Volume(curve, t1, t2);
+  // From the cap on, the ratio is constant.
+  const double tCap = RatioCapTime(trend);
+  if (t2 > tCap) {
+    const double from = std::max(t1, tCap);
+    const double capped = trend.cap * Volume(curve, from, t2);
+    return from > t1 ? RatioVolume(curve, trend, t1, from, quadrature) + capped : capped;
+  }
   const ArpsDecline& arps = curve.arps();
   const double tSwitch = curve.switchPoint() ? curve.switchPoint()->t : std::numeric_limits<double>::infinity();
   double volume = 0.0;
@@ -116,18 +174,22 @@ double RatioVolume(const ForecastCurve& curve, const RatioTrend& trend, double t
   if (arps.b < kExponentialB) {
     return volume + ExponentialPart(RatioAt(trend, t1), Rate(curve, t1), trend.k - 1.0 / arps.a, t1, t2);
   }
-  // The hyperbolic (or harmonic) part: quadrature.
+  // The hyperbolic (or harmonic) part: quadrature, each piece to a relative
+  // tolerance of its own first estimate.
   const auto f = [&](double t) { return RatioRate(curve, trend, t); };
+  Simpson<decltype(f)> simpson(f, quadrature != nullptr ? quadrature->maxEvaluations : kMaxRatioEvaluations);
   const double l1 = std::log1p(t1 / arps.a), l2 = std::log1p(t2 / arps.a);
   double part = 0.0;
   double a = t1;
   for (int i = 1; i <= kPieces; ++i) {
     const double b = i == kPieces ? t2 : arps.a * std::expm1(l1 + (l2 - l1) * i / kPieces);
     if (!(b > a)) continue;
-    const double fa = f(a), fb = f(b), fm = f(0.5 * (a + b));
-    const double whole = (b - a) / 6.0 * (fa + 4.0 * fm + fb);
-    part += Simpson(f, a, b, fa, fm, fb, whole, kRelativeTolerance * std::fabs(whole), kMaxDepth);
+    part += simpson.Integrate(a, b, kRatioRelativeTolerance);
     a = b;
+  }
+  if (quadrature != nullptr) {
+    quadrature->evaluations += simpson.evaluations();
+    quadrature->unresolved += simpson.unresolved();
   }
   return volume + part;
 }

@@ -1,6 +1,7 @@
 #include "declfit/report/fitted_reserves.h"
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace declfit::report {
@@ -51,6 +52,32 @@ ForecastStart StartOfForecast(const wells::Well& well, const wells::PreparedWell
   return {startTime, (startTime - p.firstTime) / daysPerTime, CumulativeToDate(well, unit)};
 }
 
+forecast::ForecastEnd ForecastEndOf(const ForecastOptions& fo, const ForecastUnits& units) {
+  forecast::ForecastEnd end{fo.limit, fo.horizon};
+  if (fo.maxLifeYears) {
+    const double life = *fo.maxLifeYears * units.yearInUnits;
+    if (!end.horizon || life < *end.horizon) end.horizon = life;
+  }
+  return end;
+}
+
+std::optional<std::string> MaxLifeNote(const forecast::ForecastCurve& curve, double tStart,
+                                       const ForecastOptions& fo, const ForecastUnits& units) {
+  if (!fo.maxLifeYears) return std::nullopt;
+  const double life = *fo.maxLifeYears * units.yearInUnits;
+  if (fo.horizon && !(life < *fo.horizon)) return std::nullopt;
+  if (fo.limit && !(forecast::TimeToRate(curve, *fo.limit) > tStart + life)) return std::nullopt;
+  char years[32];
+  std::snprintf(years, sizeof years, "%g", *fo.maxLifeYears);
+  return std::string("forecast: it ends at its maximum life of ") + years + " years after its start (--max-life)";
+}
+
+double CurveEurEnd(const forecast::ForecastCurve& curve, const forecast::RemainingEstimate& remaining,
+                   const ForecastOptions& fo) {
+  if (remaining.belowLimitAtStart && fo.limit) return forecast::TimeToRate(curve, *fo.limit);
+  return remaining.tEnd;
+}
+
 forecast::Result<FittedReserves> ReservesOfFit(const forecast::ArpsDecline& arps,
                                                const wells::PreparedWell& p,
                                                const ForecastStart& start,
@@ -58,7 +85,7 @@ forecast::Result<FittedReserves> ReservesOfFit(const forecast::ArpsDecline& arps
                                                const ForecastUnits& units) {
   auto made = MakeFittedCurve(arps, fo.dmin, units);
   if (!made) return made.error();
-  const auto remaining = forecast::RemainingReserves(made.value(), start.tStart, {fo.limit, fo.horizon});
+  const auto remaining = forecast::RemainingReserves(made.value(), start.tStart, ForecastEndOf(fo, units));
   if (!remaining) return remaining.error();
   FittedReserves r{std::move(made).value(),
                    {start.startTime, start.tStart, remaining.value().tEnd, start.cumToDate},
@@ -71,7 +98,7 @@ forecast::Result<FittedReserves> ReservesOfFit(const forecast::ArpsDecline& arps
   // cumulative to date: eur is the sum of the two printed numbers, to the
   // last bit.
   r.eur = r.span.cumToDate + r.remaining;
-  r.curveEur = units.Volume(forecast::Cumulative(r.curve, r.span.tEnd));
+  r.curveEur = units.Volume(forecast::Cumulative(r.curve, CurveEurEnd(r.curve, remaining.value(), fo)));
   r.curveNpFitted = units.Volume(forecast::Cumulative(r.curve, p.t.back()));
   if (!std::isfinite(r.eur) || !std::isfinite(r.curveEur)) return forecast::ForecastError::kEurOverflow;
   if (remaining.value().belowLimitAtStart) {
@@ -80,6 +107,9 @@ forecast::Result<FittedReserves> ReservesOfFit(const forecast::ArpsDecline& arps
   if (arps.b > 1.0 && !r.curve.switchPoint()) {
     r.notes.emplace_back("forecast: b > 1 with no terminal decline (--dmin or --dmin-effective): "
                          "the volume of its tail may be far too large");
+  }
+  if (std::optional<std::string> note = MaxLifeNote(r.curve, start.tStart, fo, units)) {
+    r.notes.push_back(std::move(*note));
   }
   return r;
 }

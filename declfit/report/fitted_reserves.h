@@ -15,6 +15,7 @@
 // is a floor on the curve's decline (forecast/arps.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,21 +62,43 @@ struct ForecastStart {
 ForecastStart StartOfForecast(const wells::Well& well, const wells::PreparedWell& p,
                               wells::TimeUnit unit);
 
+// The end of a forecast from its start under `forecast`: its limit, and its
+// horizon cut to its maximum life (both counted from the start, in the
+// curve's time unit).
+forecast::ForecastEnd ForecastEndOf(const ForecastOptions& forecast, const ForecastUnits& units);
+
+// "forecast: ..." when the maximum life of `forecast` ends the forecast of
+// `curve` from tStart: before the horizon, and before the limit is reached.
+// Nothing otherwise.
+std::optional<std::string> MaxLifeNote(const forecast::ForecastCurve& curve, double tStart,
+                                       const ForecastOptions& forecast, const ForecastUnits& units);
+
+// Where a fitted curve's own EUR (curve_eur) ends: where its forecast from
+// the last production date ends, or, when the curve's rate there is already
+// at or below the limit (the forecast ends where it starts), at the time the
+// curve reaches the limit. So curve_eur is the curve's volume to its limit
+// time whenever the limit ends the forecast, whatever the well's history:
+// what declfit-forecast --from books for the same curve and limit.
+double CurveEurEnd(const forecast::ForecastCurve& curve, const forecast::RemainingEstimate& remaining,
+                   const ForecastOptions& forecast);
+
 struct FittedReserves {
   forecast::ForecastCurve curve;
   ForecastSpan span;     // from the last production date to the end of the forecast
   double remaining;      // the curve's volume over the span
   double eur;            // span.cumToDate + remaining
-  double curveEur;       // the curve's volume from the first fitted point to span.tEnd
+  double curveEur;       // the curve's volume from the first fitted point to CurveEurEnd
   double curveNpFitted;  // the curve's volume to the last fitted point
   // What a row says of these reserves, each "forecast: ...": the rate at the
-  // start already at or below the limit; b > 1 with no terminal decline.
+  // start already at or below the limit; b > 1 with no terminal decline;
+  // the end at the maximum life.
   std::vector<std::string> notes;
 };
 
 // The reserves of the curve of `arps` (fitted to the points of `p`) with the
-// terminal decline of `forecast`, from `start` to the limit or the horizon of
-// `forecast` (the horizon counted from start.tStart). Volumes in the rate's
+// terminal decline of `forecast`, from `start` to the limit, the horizon or
+// the end of the maximum life of `forecast`, whichever comes first (the
+// horizon and the life counted from start.tStart). Volumes in the rate's
 // unit times days. The errors of MakeFittedCurve and
 // forecast::RemainingReserves, and kEurOverflow when eur or curveEur is not
 // finite.

@@ -69,6 +69,7 @@ ForecastRollup::ForecastRollup(std::string_view header,
           if (names[i].text == "t") t_ = index;
           if (names[i].text == "rate") rate_ = index;
           if (names[i].text == "volume") volume_ = index;
+          if (names[i].text == "phase") phase_ = index;
         }
         return false;  // the header line alone
       },
@@ -80,7 +81,7 @@ bool ForecastRollup::Add(std::string_view rows, std::string& error) {
     error = "the forecast file lacks a column the roll-up needs (well, date, t, rate, volume)";
     return false;
   }
-  const std::size_t needed = static_cast<std::size_t>(std::max({well_, date_, t_, rate_, volume_})) + 1;
+  const std::size_t needed = static_cast<std::size_t>(std::max({well_, date_, t_, rate_, volume_, phase_})) + 1;
   return ForEachRecord(
       rows,
       [&](const std::vector<wells::TableField>& f) {
@@ -118,20 +119,24 @@ bool ForecastRollup::Add(std::string_view rows, std::string& error) {
           start = std::floor(t);
           cli::AppendNumber(period, start);
         }
-        rollup_.Add(group == groups_.end() ? std::string() : group->second, start, period, well, rate, volume);
+        const std::string phase = phase_ < 0 ? std::string() : std::string(at(phase_));
+        rollup_.Add(group == groups_.end() ? std::string() : group->second, phase, start, period, well, rate,
+                    volume);
         return true;
       },
       error);
 }
 
 std::string ForecastRollup::Table(cli::OutputFormat format) {
-  const cli::RowWriter writer(format, {"group", "period", "wells", "rate", "volume"});
+  std::vector<std::string> columns{"group", "period", "wells", "rate", "volume"};
+  if (phase_ >= 0) columns.emplace_back("phase");
+  const cli::RowWriter writer(format, columns);
   std::string out = writer.Header();
   for (const typecurve::RollupRow& r : rollup_.Rows()) {
     const cli::Cell cells[] = {cli::Cell::Text(r.group), cli::Cell::Text(r.period),
                           cli::Cell::Integer(static_cast<std::int64_t>(r.wells)), cli::Cell::Number(r.rate),
-                          cli::Cell::Number(r.volume)};
-    writer.AppendRow(out, cells);
+                          cli::Cell::Number(r.volume), cli::Cell::Text(r.phase)};
+    writer.AppendRow(out, std::span<const cli::Cell>(cells).first(columns.size()));
   }
   return out;
 }

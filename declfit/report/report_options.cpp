@@ -14,6 +14,8 @@ namespace {
 struct Parser : cli::OptionParser {
   FieldOptions& o;
   bool ratioSettings = false;  // --ratio-model or --ratio-max-growth given
+  bool ratioCapGiven = false;
+  bool maxLifeGiven = false;
   double segmentFactor = wells::kDefaultSegmentFactor;
   bool segmentFactorGiven = false;
   bool segmentMinDaysGiven = false;
@@ -220,6 +222,22 @@ struct Parser : cli::OptionParser {
       return true;
     }
     if (name == "ratio-max-growth") return Number(name, value, o.ratioMaxGrowth, cli::NumberSign::kNonNegative);
+    if (name == "ratio-cap") {
+      ratioCapGiven = true;
+      o.ratioCap = value == "none" ? std::nullopt : cli::ParseNumberArgument(value);
+      if (value != "none" && !(o.ratioCap >= 1.0)) {
+        return Fail("--ratio-cap needs a factor of 1 or more, or none, not '" + std::string(value) + "'");
+      }
+      return true;
+    }
+    if (name == "max-life") {
+      maxLifeGiven = true;
+      o.forecast.maxLifeYears = value == "none" ? std::nullopt : cli::ParseNumberArgument(value);
+      if (value != "none" && !(o.forecast.maxLifeYears > 0.0)) {
+        return Fail("--max-life needs a positive number of years, or none, not '" + std::string(value) + "'");
+      }
+      return true;
+    }
     if (name == "plot-dir") return Column(name, value, o.forecast.plotDir);
     if (name == "group") return Column(name, value, o.forecast.group);
     if (name == "group-file") return Column(name, value, o.forecast.groupFile);
@@ -290,6 +308,12 @@ struct Parser : cli::OptionParser {
     }
     if (o.uncertainty.refits > 0 && !f.limit && !f.horizon && !f.dmin) {
       return Fail("--uncertainty needs a forecast: --limit QL, --horizon T or --dmin D");
+    }
+    if (maxLifeGiven && !f.limit && !f.horizon && !f.dmin && o.overrides.empty()) {
+      return Fail("--max-life bounds a forecast: give --limit QL, --horizon T or --dmin D");
+    }
+    if (ratioCapGiven && o.ratioModel != forecast::RatioModel::kLogLinear) {
+      return Fail("--ratio-cap goes with --ratio-model log-linear");
     }
     if (!o.tables) {
       if (!t.date.empty() || !t.time.empty() || !t.rate.empty() || !t.volume.empty() ||
@@ -395,8 +419,8 @@ ParsedFieldCommandLine ParseFieldCommandLine(int argc, const char* const* argv, 
       {"group-file"},            {"phase"},                    {"phase-amount"},
       {"overrides"},             {"ratio"},                    {"ratio-model"},
       {"ratio-max-growth"},      {"segment"},                  {"segment-factor"},
-      {"segment-min-days"},
-      {"min-on-time"}};
+      {"segment-min-days"},      {"min-on-time"},              {"ratio-cap"},
+      {"max-life"}};
   std::vector<cli::KnownOption> known(std::begin(kOptions), std::end(kOptions));
   known.insert(known.end(), extra.options.begin(), extra.options.end());
   const auto isExtra = [&](std::string_view name) {

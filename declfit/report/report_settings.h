@@ -24,9 +24,20 @@ struct TerminalDecline {
   bool effectivePerYear = false;
 };
 
+// The life of a forecast unless --max-life says otherwise: reserves end
+// 50 years after the last production date (a new well's, after its start).
+inline constexpr double kDefaultMaxLifeYears = 50.0;
+
+// The largest ratio of a log-linear ratio forecast unless --ratio-cap says
+// otherwise: 10 times its fitted value at its last fitted time.
+inline constexpr double kDefaultRatioCap = 10.0;
+
 struct ForecastOptions {
   std::optional<double> limit;    // rate per day
   std::optional<double> horizon;  // in the time unit
+  // The longest forecast, in years from the last production date; nothing:
+  // no bound. The horizon, when longer, is cut to it.
+  std::optional<double> maxLifeYears = kDefaultMaxLifeYears;
   std::optional<TerminalDecline> dmin;
   std::string forecastFile;       // every well's forecast table; empty: none
   std::string plotDir;            // one SVG per well; empty: none
@@ -66,6 +77,9 @@ struct ReportSettings {
   std::vector<Ratio> ratios;
   forecast::RatioModel ratioModel = forecast::RatioModel::kConstant;
   double ratioMaxGrowth = 0.5;  // the largest |k| of ln R = c + k t, per year
+  // The largest forecast ratio of the log-linear model, as a multiple of
+  // its fitted value at its last fitted time; nothing: no cap.
+  std::optional<double> ratioCap = kDefaultRatioCap;
 
   // The rows.
   cli::OutputFormat format = cli::OutputFormat::kCsv;

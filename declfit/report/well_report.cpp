@@ -444,8 +444,13 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
   }
   const double maxGrowth = options_.ratioMaxGrowth / units.yearInUnits;
   const std::string segmentText = p.segmentStart ? TimeText(primary, *p.segmentStart) : std::string();
-  const forecast::RatioTrend trend = forecast::FitRatioTrend(t, ratio, options_.ratioModel, maxGrowth);
+  forecast::RatioTrend trend = forecast::FitRatioTrend(t, ratio, options_.ratioModel, maxGrowth);
   const bool fitted = trend.n > 0;
+  // A growing ratio is held at its cap, a multiple of its fitted value at
+  // its last fitted time.
+  if (fitted && options_.ratioModel == forecast::RatioModel::kLogLinear && options_.ratioCap) {
+    trend.cap = *options_.ratioCap * forecast::RatioAt(trend, t.back());
+  }
   const double nan = kNaN;
 
   const std::size_t rowCount = p.skipped ? (settings.model == robust::ModelChoice::kAll ? 3 : 1) : fit.fits.size();
@@ -472,7 +477,7 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
       const double startTime = ProductionEndTime(primary);
       const double tStart = (startTime - p.firstTime) / scale;
       auto made = MakeFittedCurve({primaryFit->q0, primaryFit->a, primaryFit->b}, fo.dmin, units);
-      auto remaining = made ? forecast::RemainingReserves(made.value(), tStart, {fo.limit, fo.horizon})
+      auto remaining = made ? forecast::RemainingReserves(made.value(), tStart, ForecastEndOf(fo, units))
                             : forecast::Result<forecast::RemainingEstimate>(made.error());
       if (!remaining) {
         AppendNote(reason, std::string("forecast: ") + forecast::ErrorMessage(remaining.error()));
@@ -483,18 +488,40 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
         const double tEnd = remaining.value().tEnd;
         const ForecastSpan span{startTime, tStart, tEnd, CumulativeToDate(phase, settings.prepare.unit)};
         fv.cumToDate = span.cumToDate;
-        fv.remaining = units.Volume(forecast::RatioVolume(curve, trend, tStart, tEnd));
+        forecast::RatioQuadrature quadrature;
+        fv.remaining = units.Volume(forecast::RatioVolume(curve, trend, tStart, tEnd, &quadrature));
         fv.eur = fv.cumToDate + fv.remaining;
-        fv.curveEur = units.Volume(forecast::RatioVolume(curve, trend, 0.0, tEnd));
-        fv.curveNpFitted = units.Volume(forecast::RatioVolume(curve, trend, 0.0, p.t.back()));
+        fv.curveEur = units.Volume(
+            forecast::RatioVolume(curve, trend, 0.0, CurveEurEnd(curve, remaining.value(), fo), &quadrature));
+        fv.curveNpFitted = units.Volume(forecast::RatioVolume(curve, trend, 0.0, p.t.back(), &quadrature));
         if (!std::isfinite(fv.eur) || !std::isfinite(fv.curveEur)) {
           AppendNote(reason, std::string("forecast: ") +
                                  forecast::ErrorMessage(forecast::ForecastError::kEurOverflow));
           fv = ForecastValues{};
         } else {
+          // The quadrature's work is bounded: where it stopped short of its
+          // accuracy, the row says by how much it may be off.
+          const double unresolved = units.Volume(quadrature.unresolved);
+          if (!(unresolved <= forecast::kRatioRelativeTolerance * std::fabs(fv.curveEur))) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "forecast: the ratio's volumes stopped short of their accuracy at the quadrature's "
+                          "bound; they may be off by %.3g",
+                          unresolved);
+            AppendNote(reason, text);
+          }
+          if (std::optional<std::string> note = MaxLifeNote(curve, tStart, fo, units)) AppendNote(reason, *note);
+          const double tCap = forecast::RatioCapTime(trend);
+          if (tCap < tEnd) {
+            char factor[32];
+            std::snprintf(factor, sizeof factor, "%g", *options_.ratioCap);
+            AppendNote(reason, std::string("forecast: the ratio is held at ") + factor +
+                                   " times its last fitted value from " +
+                                   TimeText(primary, p.firstTime + tCap * scale) + " on (--ratio-cap)");
+          }
           // A trend carried far past the data: say so, the volume may be
           // far too large (or small).
-          const double growth = std::exp(trend.k * (tEnd - t.back()));
+          const double growth = forecast::RatioAt(trend, tEnd) / forecast::RatioAt(trend, t.back());
           if (growth > kRatioGrowthNote || growth < 1.0 / kRatioGrowthNote) {
             char text[96];
             std::snprintf(text, sizeof text, "forecast: the ratio at its end is %.3g times that of the last period",

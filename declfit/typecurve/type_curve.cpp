@@ -7,51 +7,49 @@
 
 namespace declfit::typecurve {
 
-std::size_t ObservedPeriods(std::span<const double> t, double offset) {
+std::optional<std::size_t> ObservedPeriods(std::span<const double> t, double offset) {
   if (t.empty()) return 0;
-  return static_cast<std::size_t>(std::llround(t.back() - offset)) + 1;
+  // round(t - offset) <= kMaxPeriods - 1, compared before any conversion: a
+  // time beyond the range of an integer has no rounded value.
+  const double last = t.back() - offset;
+  if (!(last < static_cast<double>(kMaxPeriods) - 0.5)) return std::nullopt;
+  return static_cast<std::size_t>(std::llround(last)) + 1;
 }
 
-AlignedWell AlignWell(std::span<const double> t, std::span<const double> q,
-                      const forecast::ForecastCurve& curve, double tEnd, std::size_t periods,
-                      double scale, double offset) {
-  AlignedWell w;
-  w.rate.assign(periods, 0.0);
-  w.fromForecast.assign(periods, false);
-  std::vector<std::size_t> points(periods, 0);
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const long long k = std::llround(t[i] - offset);
-    if (k < 0 || static_cast<std::size_t>(k) >= periods) continue;
-    w.rate[static_cast<std::size_t>(k)] += q[i];
-    ++points[static_cast<std::size_t>(k)];
+PeriodValue PeriodReader::Next() {
+  const std::size_t k = period_++;
+  // The points of period k: round(t - offset) = k, that is
+  // k - 0.5 <= t - offset < k + 0.5 (a half rounds away from zero); those
+  // before it are of no period.
+  const double end = static_cast<double>(k) + 0.5;
+  double sum = 0.0;
+  std::size_t points = 0;
+  for (; point_ < well_.t.size() && well_.t[point_] - well_.offset < end; ++point_) {
+    if (std::llround(well_.t[point_] - well_.offset) != static_cast<long long>(k)) continue;
+    sum += well_.q[point_];
+    ++points;
   }
-  for (std::size_t k = 0; k < periods; ++k) {
-    if (points[k] > 0) {
-      w.rate[k] = w.rate[k] / static_cast<double>(points[k]) / scale;
-      continue;
-    }
-    // Not measured: the curve, until its forecast ends; abandoned after.
-    const double tk = static_cast<double>(k) + offset;
-    w.rate[k] = tk < tEnd ? forecast::Rate(curve, tk) / scale : 0.0;
-    w.fromForecast[k] = true;
-  }
-  return w;
+  if (points > 0) return {sum / static_cast<double>(points) / well_.scale, false};
+  // Not measured: the curve, until its forecast ends; abandoned after.
+  const double tk = static_cast<double>(k) + well_.offset;
+  return {tk < well_.tEnd ? forecast::Rate(*well_.curve, tk) / well_.scale : 0.0, true};
 }
 
 std::vector<PeriodRates> TypeCurve(std::span<const AlignedWell> wells, std::size_t periods) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   std::vector<PeriodRates> out(periods);
+  std::vector<PeriodReader> readers(wells.begin(), wells.end());
   std::vector<double> values;
   values.reserve(wells.size());
   for (std::size_t k = 0; k < periods; ++k) {
     PeriodRates& p = out[k];
     values.clear();
     double sum = 0.0;
-    for (const AlignedWell& w : wells) {
-      if (k >= w.rate.size()) continue;
-      values.push_back(w.rate[k]);
-      sum += w.rate[k];
-      if (w.fromForecast[k]) ++p.forecast;
+    for (PeriodReader& reader : readers) {
+      const PeriodValue v = reader.Next();
+      values.push_back(v.rate);
+      sum += v.rate;
+      if (v.fromForecast) ++p.forecast;
     }
     p.wells = values.size();
     p.mean = values.empty() ? kNaN : sum / static_cast<double>(values.size());

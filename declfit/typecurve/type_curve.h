@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,23 +33,54 @@
 
 namespace declfit::typecurve {
 
-// One well on the periods of a type curve.
+// The most periods a type curve has: --periods at most, and the longest
+// history (the default) at most; a well whose history spans more is left
+// out of a type curve of the default length.
+inline constexpr std::size_t kMaxPeriods = 1'000'000;
+
+// One well as a type curve reads it, period after period: its fitted points
+// (t ascending, from 0, and q), each rate at `offset` into its period (0.5
+// or 0, above), its fitted forecast `curve`, which ends at tEnd (+infinity
+// for none), and `scale`, a positive, finite divisor. The spans and the
+// curve are the caller's, and outlive the reading.
 struct AlignedWell {
-  std::vector<double> rate;       // per period, from 0, divided by the scale
-  std::vector<bool> fromForecast;  // the period's rate comes from the curve
+  std::span<const double> t;
+  std::span<const double> q;
+  const forecast::ForecastCurve* curve = nullptr;
+  double tEnd = 0.0;
+  double scale = 1.0;
+  double offset = 0.0;
 };
 
-// Aligns one well on `periods` periods. t (ascending, from 0) and q are its
-// fitted points, each rate at `offset` into its period; `curve` its fitted
-// forecast, which ends at tEnd (+infinity for none); `scale` a positive,
-// finite divisor.
-AlignedWell AlignWell(std::span<const double> t, std::span<const double> q,
-                      const forecast::ForecastCurve& curve, double tEnd, std::size_t periods,
-                      double scale, double offset);
+// A well's value in one period.
+struct PeriodValue {
+  double rate;        // divided by the scale
+  bool fromForecast;  // the rate comes from the curve
+};
 
-// The periods that a well's history covers: round(t.back() - offset) + 1, 0
-// for none.
-std::size_t ObservedPeriods(std::span<const double> t, double offset);
+// Reads one well's periods in order, 0, 1, 2, ...: a type curve holds a
+// reader per well, never a well's values of every period, so that its memory
+// grows with the wells and their points, not with the wells times the
+// periods.
+class PeriodReader {
+ public:
+  explicit PeriodReader(const AlignedWell& well) : well_(well) {}
+
+  // The value of the next period, k = the number of calls before: the mean
+  // of the points with round(t - offset) = k (summed in point order, divided
+  // by their count, then by the scale), else the curve's rate at k + offset
+  // over the scale while k + offset < tEnd, else 0.
+  PeriodValue Next();
+
+ private:
+  const AlignedWell& well_;
+  std::size_t period_ = 0;
+  std::size_t point_ = 0;  // the first point not yet read
+};
+
+// The periods that a well's history covers: round(t.back() - offset) + 1,
+// 0 for none; nothing when that is more than kMaxPeriods.
+std::optional<std::size_t> ObservedPeriods(std::span<const double> t, double offset);
 
 // The distribution of the wells' rates in one period.
 struct PeriodRates {
@@ -58,8 +90,9 @@ struct PeriodRates {
   double mean = 0.0;
 };
 
-// The per-period rates of `wells`, for periods 0 to `periods` - 1; a period
-// no well reaches has wells 0 and NaN rates. The mean sums in well order.
+// The per-period rates of `wells`, for periods 0 to `periods` - 1: every
+// well is behind every period (a period without wells has wells 0 and NaN
+// rates). The mean sums in well order.
 std::vector<PeriodRates> TypeCurve(std::span<const AlignedWell> wells, std::size_t periods);
 
 }  // namespace declfit::typecurve

@@ -342,16 +342,22 @@ bool FinishOne(WellRows&& rows, const TableLayout& layout, std::string_view phas
   };
 
   // Step 1: rows of one time become one, in place. A missing amount makes
-  // the sum missing: a zone that reported nothing may have produced.
+  // the sum missing: a zone that reported nothing may have produced. The
+  // sum of the amounts that are known is kept beside it (NaN when none is):
+  // the volume a row that is no point still brings to the cumulative.
+  std::vector<double> known(r.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < r.size(); ++kept) {
     WellRows::Row merged = r[i];
+    double knownAmount = merged.amount;
     std::size_t j = i + 1;
     for (; j < r.size() && r[j].time == merged.time; ++j) {
       merged.amount += r[j].amount;
+      if (!std::isnan(r[j].amount)) knownAmount = std::isnan(knownAmount) ? r[j].amount : knownAmount + r[j].amount;
       if (!(merged.onTime >= r[j].onTime)) merged.onTime = r[j].onTime;
       merged.hasDay = merged.hasDay || r[j].hasDay;
     }
+    known[kept] = knownAmount;
     if (j - i > 1 && layout.duplicates == Duplicates::kError) {
       return fail(std::to_string(j - i) + " rows for " + timeText(merged.time) +
                   " (zones or completions reported apart?); --duplicates sum adds them");
@@ -361,6 +367,7 @@ bool FinishOne(WellRows&& rows, const TableLayout& layout, std::string_view phas
     i = j;
   }
   r.resize(kept);
+  known.resize(kept);
 
   // Step 2: the period of the volumes, from the lower median of the spacing
   // of their dates (a day missing here and there, or a month, changes
@@ -447,22 +454,23 @@ bool FinishOne(WellRows&& rows, const TableLayout& layout, std::string_view phas
   well.rate.reserve(r.size());
   for (std::size_t i = 0; i < r.size(); ++i) {
     const WellRows::Row& row = r[i];
-    const bool produced = volumes && row.amount > 0.0;
-    if (produced && period != nullptr && !(well.productionEnd >= periods[i].second)) {
+    // A volume that is not a point was produced all the same: it goes into
+    // the cumulative, not into the fit; so do the known volumes of rows of
+    // one time of which one is missing. A missing volume (NaN) is not known.
+    const double produced = known[i];
+    if (volumes && produced > 0.0 && period != nullptr && !(well.productionEnd >= periods[i].second)) {
       well.productionEnd = periods[i].second;
     }
-    // A volume that is not a point was produced all the same: it goes into
-    // the cumulative, not into the fit. A missing volume (NaN) is not known.
     const auto notAPoint = [&](std::int64_t& count) {
       ++count;
-      if (volumes && !std::isnan(row.amount)) well.volumeNotInPoints += row.amount;
+      if (volumes && !std::isnan(produced)) well.volumeNotInPoints += produced;
     };
     double rate;
     if (hasOnTime) {
       if (!(row.onTime > 0.0)) {
         // A volume with no on-time has no rate (a volume in no time);
         // without a volume the row is a shut-in.
-        if (std::isnan(row.amount) || row.amount == 0.0) {
+        if (std::isnan(produced) || produced == 0.0) {
           ++well.counts.shutIn;
         } else {
           notAPoint(well.counts.missing);

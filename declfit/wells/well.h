@@ -57,7 +57,8 @@ struct Well {
   double productionEnd = std::numeric_limits<double>::quiet_NaN();
   // The volume of the rows that have one but are not points: a volume with
   // no on-time, or one whose rate is beyond the range of a double (or rows
-  // of one date whose volumes add up beyond it: then infinite). Summed in
+  // of one date whose volumes add up beyond it: then infinite), and the
+  // known volumes of rows of one date of which one is missing. Summed in
   // time order; 0 without volumes. Every produced volume of the well is in
   // `volume` or here.
   double volumeNotInPoints = 0.0;

@@ -35,6 +35,7 @@ Examples
 from __future__ import annotations
 
 import numbers
+import re
 import sys
 import warnings
 
@@ -83,26 +84,42 @@ _NOT_HERE = {
 }
 
 
+# An option's name: a lower-case letter, then lower-case letters, digits
+# (declfit-forecast's q0) and underscores, so that no key can read as
+# another option or carry a value of its own ("jobs=2").
+_OPTION_NAME = re.compile(r"[a-z][a-z0-9_]*")
+
+
+def _word(name: str, value) -> str | None:
+    """The word of one value of an option, None for none."""
+    if value is None:
+        return None
+    if isinstance(value, (bool, np.bool_)):
+        return name if value else None
+    if isinstance(value, numbers.Integral):
+        return f"{name}={int(value)}"
+    if isinstance(value, numbers.Real):
+        # The shortest text that reads back to the same double.
+        return f"{name}={float(value)!r}"
+    return f"{name}={value}"
+
+
 def _words(options: dict) -> list[str]:
     """The command-line words of keyword options: ``name=value`` is
-    ``--name=value`` with dashes for underscores, ``True`` a flag."""
+    ``--name=value`` with dashes for underscores, ``True`` a flag, a list or
+    tuple the option once per value (``phase=["oil=oil_bbl", "gas=gas_mcf"]``)."""
     words = []
     for key, value in options.items():
+        if not isinstance(key, str) or not _OPTION_NAME.fullmatch(key):
+            raise ValueError(f"option name {key!r}: options are named by lower-case letters, digits "
+                             "and underscores, as the program's with underscores for dashes")
         if key in _NOT_HERE:
             raise ValueError(f"{key}= is not an option here: {_NOT_HERE[key]}")
         name = "--" + key.replace("_", "-")
-        if value is None:
-            continue
-        if isinstance(value, (bool, np.bool_)):
-            if value:
-                words.append(name)
-        elif isinstance(value, numbers.Integral):
-            words.append(f"{name}={int(value)}")
-        elif isinstance(value, numbers.Real):
-            # The shortest text that reads back to the same double.
-            words.append(f"{name}={float(value)!r}")
-        else:
-            words.append(f"{name}={value}")
+        for v in value if isinstance(value, (list, tuple)) else [value]:
+            word = _word(name, v)
+            if word is not None:
+                words.append(word)
     return words
 
 
@@ -181,7 +198,9 @@ def fit_wells(
         ``horizon``, ``dmin``, ``dmin_effective``, ``date_format``,
         ``delimiter``, ``plot_dir``, ``shard``, ``jobs`` (threads; every
         processor by default), ... (``man declfit-batch``). Not ``output``,
-        ``format``, ``forecast_file`` or ``grouped``.
+        ``format``, ``forecast_file`` or ``grouped``. An option given more
+        than once takes a list: ``phase=["oil=oil_bbl", "gas=gas_mcf"]``
+        (instead of ``rate`` or ``volume``), ``ratio=["gas:oil"]``.
 
     Returns
     -------
@@ -196,13 +215,17 @@ def fit_wells(
     Raises
     ------
     ValueError
-        A wrong option, or a table that cannot be read (a date that is not
+        A wrong option (its name not lower-case letters, digits and
+        underscores too), or a table that cannot be read (a date that is not
         one, a missing column, ...): the program's message, with the row as
         ``DataFrame row K`` (K counted from 0, as by ``iloc``); a DataFrame
         with columns and no rows.
     KeyboardInterrupt
         Ctrl-C during the fit: it stops within a few wells and leaves
         nothing (no plot).
+    MemoryError
+        The run needs more memory than there is (a large ``uncertainty``,
+        say), on whichever thread it ran out.
 
     Notes
     -----
@@ -224,9 +247,10 @@ def fit_wells(
     table = {"well": well, "date": date, "time": time, "rate": rate, "volume": volume,
              "on_days": on_days, "on_hours": on_hours}
     words = _words({**table, **options})
-    # Only the named columns are handed over; the others are empty fields,
-    # so that the reader still sees every column name.
-    needed = {str(v).strip() for v in table.values() if v is not None}
+    # Only the columns the options name (as the program reads the options:
+    # the phases' too) are handed over; the others are empty fields, so that
+    # the reader still sees every column name.
+    needed = {name.strip() for name in _core.table_columns(words)}
     names = [str(c) for c in df.columns]
     columns = [
         _column(df.iloc[:, j]) if names[j].strip() in needed else None for j in range(len(names))
@@ -333,8 +357,10 @@ def forecast_fits(fits: pd.DataFrame, **options) -> pd.DataFrame:
 
     The vectorised form of :func:`forecast`, as ``declfit-forecast --from``
     reads ``declfit-batch``'s CSV: each row in its own time unit, the rows
-    that are not ``ok`` passed over; the limit times and EURs are
-    ``fit_wells``' own to the last bit.
+    that are not ``ok`` passed over; under the same limit, the limit times
+    and EURs are ``fit_wells``' ``t_limit`` and ``curve_eur`` to the last bit
+    wherever the limit ended its forecast (not its horizon, nor its
+    ``max_life``, which its ``reason`` tells).
 
     Parameters
     ----------

@@ -32,6 +32,8 @@ def fit_wells(
     delimiter: str = ...,
     plot_dir: str | None = ...,
     jobs: int | None = ...,
+    phase: str | list[str] | tuple[str, ...] | None = ...,
+    ratio: str | list[str] | tuple[str, ...] | None = ...,
     **options: Any,
 ) -> pd.DataFrame: ...
 def fit(

@@ -47,6 +47,7 @@ declfit/cli/ordered_pool.h
 declfit/cli/program_files.h
 declfit/cli/progress.h
 declfit/cli/row_writer.h
+declfit/cli/run_failure.h
 declfit/cli/stop_signals.h
 declfit/cli/threads.h
 declfit/datafile/data_file.h

@@ -39,6 +39,8 @@ def words(options):
         name = "--" + key.replace("_", "-")
         if value is True:
             out.append(name)
+        elif isinstance(value, list):
+            out.extend(f"{name}={v}" for v in value)
         elif value is not None and value is not False:
             out.append(f"{name}={value}")
     return out

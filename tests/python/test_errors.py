@@ -1,9 +1,12 @@
 """Bad options and bad tables raise ValueError with declfit-batch's message;
-a call that fails or is interrupted leaves nothing behind."""
+memory that runs out raises MemoryError; a call that fails or is
+interrupted leaves nothing behind."""
 
 import _thread
 import os
 import shutil
+import subprocess
+import sys
 import threading
 import time
 from pathlib import Path
@@ -89,6 +92,15 @@ def test_dates_with_a_time_of_day_are_refused():
                        "rate": [1.0, 2.0]})
     with pytest.raises(ValueError, match=r"^DataFrame row 1: .*time of day"):
         declfit.fit_wells(df, well="well", date="date", rate="rate")
+
+
+# An option's name is a word of lower-case letters, digits and underscores
+# that starts with a letter; any other is refused before it could read as
+# another option or a value.
+@pytest.mark.parametrize("key", ["Limit", "limit-5", "b max", "jobs=2", "1x", "_limit", "é"])
+def test_option_names_are_checked(production, key):
+    with pytest.raises(ValueError, match=f"^option name {key!r}: "):
+        declfit.fit_wells(production, **TABLE, **{key: 5})
 
 
 @pytest.mark.parametrize("option", ["output", "format", "forecast_file", "grouped"])
@@ -191,3 +203,27 @@ def test_a_row_after_line_ends_in_quoted_fields_is_named_by_its_position():
     with pytest.raises(ValueError) as raised:
         declfit.fit_wells(df, well="well", date="date", rate="rate")
     assert str(raised.value) == 'DataFrame row 2: not a date in column "date": "2020-13"'
+def test_memory_that_runs_out_on_a_worker_thread_is_a_memory_error(tmp_path):
+    # In a child interpreter whose address space is held to 100 MB above
+    # what it uses once the module is loaded: a million refits of a well do
+    # not fit, and the allocation that fails on a library thread raises
+    # MemoryError in the interpreter, which goes on.
+    script = tmp_path / "refits.py"
+    script.write_text(f"""
+import resource
+import pandas as pd
+import declfit
+df = pd.read_csv({str(EXAMPLES / "production.csv")!r}, dtype=str)
+with open("/proc/self/status") as status:
+    used = next(int(line.split()[1]) for line in status if line.startswith("VmSize:")) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (used + 100 * 2**20, resource.RLIM_INFINITY))
+try:
+    declfit.fit_wells(df, well="well", date="date", volume="oil_bbl", on_days="days_on",
+                      limit=5, uncertainty=1000000, jobs=2)
+except MemoryError:
+    print("MemoryError")
+print("alive")
+""")
+    done = subprocess.run([sys.executable, str(script)], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "MemoryError\nalive\n"

@@ -189,3 +189,18 @@ def test_column_names_are_matched_trimmed_as_the_program_does():
     got = declfit.fit_wells(spaced, well="well", time="t", rate="q", model="exp")
     assert got.loc[0, "status"] == "ok"
     pd.testing.assert_frame_equal(got, want)
+# Phases: every column an option names reaches the program (the phases'
+# columns too), and a repeatable option takes a list.
+@pytest.mark.parametrize("options", [
+    pytest.param({"phase": "oil=oil_bbl"}, id="one-phase"),
+    pytest.param({"phase": ["oil=oil_bbl", "gas=gas_mcf", "water=water_bbl"], "limit": 5}, id="three-phases"),
+    pytest.param({"phase": ("oil=oil_bbl", "gas=gas_mcf", "water=water_bbl"), "ratio": ["gas:oil", "water:oil"],
+                  "limit": 5, "dmin": 0.1}, id="ratios"),
+])
+def test_phases_give_the_programs_bytes(options):
+    df = pd.read_csv(EXAMPLES / "three_phase.csv", dtype=str)
+    table = {"well": "well", "date": "date"}
+    got = declfit.fit_wells(df, **table, **options, jobs=2)
+    as_lists = {k: list(v) if isinstance(v, tuple) else v for k, v in options.items()}
+    assert to_csv_bytes(got) == expected(EXAMPLES / "three_phase.csv", as_lists, table)
+    assert (got["status"] == "ok").all(), got[["well", "phase", "reason"]]

@@ -109,6 +109,44 @@ TEST(PhaseReport, RatioPhasesGiveTheirTrendAndTheirForecast) {
                    std::stod(gas[column("cum_to_date")]) + std::stod(gas[column("remaining")]));
 }
 
+// The same gas, the oil forecast to a low limit (41 years): the ratio,
+// 0.5 exp(0.3 t), is held at ten times its value at the last point from
+// the time it reaches it, and the row says so; without the cap it grows on.
+TEST(PhaseReport, ALogLinearRatioIsHeldAtItsCap) {
+  ReportSettings o;
+  o.model = robust::ModelChoice::kExponential;
+  o.layout.phases = {{"oil", "O"}, {"gas", "G"}};
+  o.ratios = {{"gas", "oil"}};
+  o.ratioModel = forecast::RatioModel::kLogLinear;
+  o.forecast.limit = 1e-6;
+  wells::Well well = Exponential("oil", 1000.0, 2.0);
+  well.phases = {Exponential("gas", 500.0, 2.0)};
+  for (std::size_t i = 0; i < well.time.size(); ++i) well.phases[0].rate[i] *= std::exp(0.3 * well.time[i]);
+  const double tStart = 35.0 / 12.0, tEnd = 2.0 * std::log(1000.0 / 1e-6);
+  const double cap = 10.0 * 0.5 * std::exp(0.3 * tStart);
+  const double tCap = tStart + std::log(10.0) / 0.3;
+  const double g = 0.3 - 0.5;
+  const double growing = 1000.0 * 0.5 * (std::exp(g * tCap) - std::exp(g * tStart)) / g;
+  const double held = cap * 1000.0 * 2.0 * (std::exp(-tCap / 2.0) - std::exp(-tEnd / 2.0));
+  for (const bool capped : {true, false}) {
+    SCOPED_TRACE(capped ? "capped" : "no cap");
+    if (!capped) o.ratioCap.reset();
+    const WellReporter reporter(o);
+    const std::vector<std::string> header = Fields(Lines(reporter.Header()).at(0));
+    const auto column = [&](const std::string& name) {
+      return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    const std::vector<std::string> gas = Fields(Lines(reporter.Report(well).rows).at(1));
+    const double expected =
+        365.25 * (capped ? growing + held : 1000.0 * 0.5 * (std::exp(g * tEnd) - std::exp(g * tStart)) / g);
+    EXPECT_NEAR(std::stod(gas[column("remaining")]), expected, 1e-9 * expected);
+    const std::string& reason = gas[column("reason")];
+    EXPECT_EQ(capped, reason.find("forecast: the ratio is held at 10 times its last fitted value from 10.59") !=
+                          std::string::npos)
+        << reason;
+  }
+}
+
 TEST(PhaseReport, ARatioPhaseOfAPrimaryThatIsNotFittedSaysSo) {
   ReportSettings o;
   o.model = robust::ModelChoice::kExponential;

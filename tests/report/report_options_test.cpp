@@ -107,6 +107,26 @@ TEST(ParseFieldCommandLine, SeedTakesTheWholeUnsigned64BitRange) {
   }
 }
 
+// Reserves have a life, and a log-linear ratio a cap, unless lifted.
+TEST(ParseFieldCommandLine, MaxLifeAndRatioCap) {
+  const ParsedFieldCommandLine defaults = Parse({"--limit", "5", "w.txt"});
+  ASSERT_EQ(defaults.action, ParsedFieldCommandLine::Action::kRun) << defaults.error;
+  EXPECT_EQ(defaults.options.forecast.maxLifeYears, 50.0);
+  EXPECT_EQ(defaults.options.ratioCap, 10.0);
+  const ParsedFieldCommandLine given =
+      Parse({"--well", "w", "--date", "d", "--phase", "oil=o", "--phase", "gas=g", "--ratio", "gas:oil",
+             "--ratio-model", "log-linear", "--ratio-cap", "3.5", "--limit", "5", "--max-life", "30", "x.csv"});
+  ASSERT_EQ(given.action, ParsedFieldCommandLine::Action::kRun) << given.error;
+  EXPECT_EQ(given.options.forecast.maxLifeYears, 30.0);
+  EXPECT_EQ(given.options.ratioCap, 3.5);
+  const ParsedFieldCommandLine lifted =
+      Parse({"--well", "w", "--date", "d", "--phase", "oil=o", "--phase", "gas=g", "--ratio", "gas:oil",
+             "--ratio-model", "log-linear", "--ratio-cap", "none", "--dmin", "0.1", "--max-life=none", "x.csv"});
+  ASSERT_EQ(lifted.action, ParsedFieldCommandLine::Action::kRun) << lifted.error;
+  EXPECT_EQ(lifted.options.forecast.maxLifeYears, std::nullopt);
+  EXPECT_EQ(lifted.options.ratioCap, std::nullopt);
+}
+
 TEST(ModelChoiceFromName, LongAndShortNames) {
   using robust::ModelChoice;
   const std::pair<const char*, ModelChoice> names[] = {

@@ -21,6 +21,8 @@
 namespace declfit::report {
 namespace {
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
 // The day number of a date.
 double Day(int year, int month, int day = 1) {
   return static_cast<double>(wells::DaysSinceEpoch({year, month, day, true}));
@@ -190,6 +192,7 @@ TEST(WellReport, ReservesFromTheLastProductionDate) {
     std::string note;            // a text the reason must hold; empty: none
     bool fileRows;
     robust::ModelChoice model = robust::ModelChoice::kExponential;
+    std::optional<double> maxLifeYears = kDefaultMaxLifeYears;
   };
   const Case cases[] = {
       {"limit, volumes", true, 50.0, {}, {}, "", true},
@@ -200,9 +203,15 @@ TEST(WellReport, ReservesFromTheLastProductionDate) {
       {"limit above the last rate", true, 800.0, {}, {}, "at or below the limit", true},
       // A dmin above the initial decline: at dmin from the start.
       {"dmin above the initial decline", true, 1.0, {}, 3.0, "", true},
-      // Past the calendar: the note, and no rows, file or not.
-      {"end after 9999", true, {}, 9000.0, {}, "after 9999-12-31", false},
-      {"limit after 9999", true, 1e-10, {}, {}, "after 9999-12-31", false,
+      // Past the calendar, the life not bounded: the note, and no rows,
+      // file or not.
+      {"end after 9999", true, {}, 9000.0, {}, "after 9999-12-31", false, robust::ModelChoice::kExponential,
+       std::nullopt},
+      {"limit after 9999", true, 1e-10, {}, {}, "after 9999-12-31", false, robust::ModelChoice::kHarmonic,
+       std::nullopt},
+      // The same ends at the maximum life, which the row tells.
+      {"horizon beyond the life", true, {}, 9000.0, {}, "maximum life of 50 years", true},
+      {"limit beyond the life", true, 1e-10, {}, {}, "maximum life of 50 years", true,
        robust::ModelChoice::kHarmonic},
   };
   for (const Case& c : cases) {
@@ -212,6 +221,7 @@ TEST(WellReport, ReservesFromTheLastProductionDate) {
     options.model = c.model;
     options.forecast.limit = c.limit;
     options.forecast.horizon = c.horizon;
+    options.forecast.maxLifeYears = c.maxLifeYears;
     if (c.dmin) options.forecast.dmin = TerminalDecline{*c.dmin, false};
     const WellReporter plain(options);
     const WellReport without = plain.Report(well);
@@ -269,6 +279,64 @@ TEST(WellReport, HorizonCountsFromTheLastProductionDate) {
   const double expected = q0 * a * (std::exp(-tStart / a) - std::exp(-(tStart + 12.0) / a)) * 30.4375;
   EXPECT_NEAR(expected, Number(row, "remaining"), 1e-9 * expected);
   EXPECT_GT(Number(row, "remaining"), 0.0);
+}
+
+// Reserves need a life: a forecast ends at the earliest of the limit, the
+// horizon and the maximum life (50 years from the last production date
+// unless told otherwise), and the row says when the life ends it.
+TEST(WellReport, ReservesEndAtTheMaximumLife) {
+  const wells::Well well = MonthlyWell(true);
+  const double tStart = (Day(2021, 12) - Day(2020, 3)) / 30.4375;  // months, as above
+  struct Case {
+    const char* name;
+    std::optional<double> limit, horizon;  // per day; months
+    std::optional<double> maxLifeYears;
+    double end;  // months after tStart; +infinity: to the limit
+    bool note;
+  } cases[] = {
+      {"a limit reached after 50 years", 1e-20, {}, kDefaultMaxLifeYears, 600.0, true},
+      {"a horizon of 100 years", {}, 1200.0, kDefaultMaxLifeYears, 600.0, true},
+      {"a life of 10 years", 1e-20, {}, 10.0, 120.0, true},
+      {"a limit reached before the life", 200.0, {}, kDefaultMaxLifeYears, kInf, false},
+      {"a horizon shorter than the life", 1e-20, 60.0, kDefaultMaxLifeYears, 60.0, false},
+      {"no life", 1e-20, {}, std::nullopt, kInf, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportSettings options = Options(wells::TimeUnit::kMonths);
+    options.forecast.limit = c.limit;
+    options.forecast.horizon = c.horizon;
+    options.forecast.maxLifeYears = c.maxLifeYears;
+    const WellReporter reporter(options);
+    const std::map<std::string, std::string> row = RowOf(reporter, reporter.Report(well));
+    ASSERT_EQ("ok", row.at("status")) << row.at("reason");
+    const double q0 = Number(row, "q0"), a = Number(row, "a");
+    // The exponential's end, and its volume from tStart in rate x days.
+    const double tEnd = c.end < kInf ? tStart + c.end : a * std::log(q0 / *c.limit);
+    const double expected = q0 * a * (std::exp(-tStart / a) - std::exp(-tEnd / a)) * 30.4375;
+    EXPECT_NEAR(expected, Number(row, "remaining"), 1e-9 * expected);
+    EXPECT_NEAR(q0 * a * -std::expm1(-tEnd / a) * 30.4375, Number(row, "curve_eur"), 1e-9 * expected);
+    EXPECT_EQ(c.note, row.at("reason").find("forecast: it ends at its maximum life of ") != std::string::npos)
+        << row.at("reason");
+  }
+}
+
+// A curve that reached the limit before the last production date: its
+// forecast ends where it starts (no remaining volume), and curve_eur is the
+// curve's volume to its limit time, as for every curve the limit ends.
+TEST(WellReport, CurveEurEndsAtTheLimitEvenWhenReachedBeforeTheLastDate) {
+  const wells::Well well = MonthlyWell(true);
+  ReportSettings options = Options(wells::TimeUnit::kMonths);
+  options.forecast.limit = 800.0;
+  const WellReporter reporter(options);
+  const std::map<std::string, std::string> row = RowOf(reporter, reporter.Report(well));
+  ASSERT_NE(std::string::npos, row.at("reason").find("at or below the limit")) << row.at("reason");
+  EXPECT_EQ(0.0, Number(row, "remaining"));
+  const double q0 = Number(row, "q0"), a = Number(row, "a");
+  const double tLimit = a * std::log(q0 / 800.0);
+  EXPECT_NEAR(tLimit, Number(row, "t_limit"), 1e-12 * tLimit);
+  const double expected = q0 * a * -std::expm1(-tLimit / a) * 30.4375;
+  EXPECT_NEAR(expected, Number(row, "curve_eur"), 1e-12 * expected);
 }
 
 // A well whose last date is the 31st: each later month of the forecast file

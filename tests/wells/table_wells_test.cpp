@@ -295,6 +295,17 @@ TEST(TableCollector, EveryProducedVolumeIsInTheWell) {
        {{"A", {{kJan2020, 10}, {kMar2020, 10}}, {3, 1, 0}, 0}}},
       {"rates have no volume", Layout("time", "rate"), "well,time,rate\nA,0,1e400\nA,1,5\n",
        {{"A", {{1, 5}}, {2, 1, 0}, 0}}},
+      // Rows of one date added into one: a missing volume makes the month's
+      // rate unknown, but the other rows' volumes were produced.
+      {"a month of two zones, one volume missing", Layout("date", "volume"),
+       "well,date,volume\nA,2020-01,310\nA,2020-02,\nA,2020-02,145\nA,2020-02,3\nA,2020-03,310\n",
+       {{"A", {{kJan2020, 10}, {kMar2020, 10}}, {5, 1, 0, 2}, 148}}},
+      {"a day of two zones with days on, one volume missing", Layout("time", "volume", "days"),
+       "well,time,volume,days\nA,0,30,1\nA,1,20,1\nA,1,,1\nA,2,40,1\n",
+       {{"A", {{0, 30}, {2, 40}}, {4, 1, 0, 1}, 20}}},
+      {"two zones with no days on, one volume missing", Layout("time", "volume", "days"),
+       "well,time,volume,days\nA,0,30,1\nA,1,,0\nA,1,25,0\nA,2,,0\nA,2,,0\n",
+       {{"A", {{0, 30}}, {5, 1, 1, 2}, 25}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,6 +28,8 @@ Tables:
                          of their ratio (gas:oil, water:oil); repeatable
   --ratio-model M        constant (default) or log-linear: ln ratio = c + k t
   --ratio-max-growth G   the largest |k|, per year (default 0.5)
+  --ratio-cap F          hold a log-linear ratio at F times its last fitted
+                         value once it reaches it (default 10; none lifts it)
   --delimiter D          , (default), ';', tab, or any single character
   --decimal-comma        numbers like 1.198,5 or 1 198,5 (a decimal comma)
   --duplicates M         rows of one well and date: sum (default) or error
@@ -61,6 +63,8 @@ Forecast:
   --limit QL             economic limit rate, per day
   --horizon T            forecast horizon from the last production date, in
                          the time unit
+  --max-life Y           no forecast runs past Y years from the last
+                         production date (default 50; none lifts it)
   --dmin D               terminal decline, nominal per time unit: the decline
                          never falls below it
   --dmin-effective P     terminal decline, tangent-effective fraction per year

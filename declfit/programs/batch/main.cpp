@@ -6,6 +6,7 @@
 
 #include <glog/logging.h>
 
+#include "declfit/cli/run_failure.h"
 #include "declfit/cli/stop_signals.h"
 #include "declfit/programs/batch/batch_options.h"
 #include "declfit/programs/batch/batch_run.h"
@@ -35,5 +36,5 @@ int main(int argc, char* argv[]) {
       break;
   }
   declfit::cli::CatchStopSignals();
-  return RunBatch(command.options);
+  return declfit::cli::RunOrFail("declfit-batch", kBatchError, [&] { return RunBatch(command.options); });
 }

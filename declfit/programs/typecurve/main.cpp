@@ -7,6 +7,7 @@
 
 #include <glog/logging.h>
 
+#include "declfit/cli/run_failure.h"
 #include "declfit/cli/stop_signals.h"
 #include "declfit/programs/typecurve/typecurve_options.h"
 #include "declfit/programs/typecurve/typecurve_run.h"
@@ -36,5 +37,6 @@ int main(int argc, char* argv[]) {
       break;
   }
   declfit::cli::CatchStopSignals();
-  return RunTypeCurve(command.options);
+  return declfit::cli::RunOrFail("declfit-typecurve", kTypeCurveError,
+                                 [&] { return RunTypeCurve(command.options); });
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string>
 
+#include "declfit/typecurve/type_curve.h"
+
 namespace declfit::typecurve_program {
 namespace {
 
@@ -31,9 +33,9 @@ Every option of declfit-batch that reads, prepares and fits wells applies:
 default the periods follow the data: months for monthly dates),
 --min-points, --segment, --segment-factor, --segment-min-days, --overrides
 (each well's, as declfit-batch applies them; model not all), --model (not
-all), --b-max, --loss,
---loss-scale, --residuals, --limit, --horizon, --dmin, --dmin-effective, -j,
---shard, --quiet. A forecast end is needed: --limit QL or --horizon T.
+all), --b-max, --loss, --loss-scale, --residuals, --limit, --horizon,
+--dmin, --dmin-effective, --max-life (default 50 years), -j, --shard,
+--quiet. A forecast end is needed: --limit QL or --horizon T.
 
 Exit status: 0 every well is behind the type curve; 3 some well was left out
 (its fit failed, it was skipped, or its forecast does not exist);
@@ -58,7 +60,8 @@ struct Extra {
     if (name == "periods") {
       long long n = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-      if (ec != std::errc() || end != value.data() + value.size() || n < 1 || n > 1'000'000) {
+      if (ec != std::errc() || end != value.data() + value.size() || n < 1 ||
+          n > static_cast<long long>(typecurve::kMaxPeriods)) {
         error = "--periods needs a whole number from 1, not '" + std::string(value) + "'";
         return false;
       }

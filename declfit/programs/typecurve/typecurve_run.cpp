@@ -128,6 +128,9 @@ TypeCurveFit FitRates(const TypeCurveOptions& o, const std::vector<typecurve::Pe
       report::ReservesOfFit({out.fit.q0, out.fit.a, out.fit.b}, p, kNewWell, end, report::UnitsOf(o.wells.prepare.unit));
   if (reserves) {
     out.eur = reserves.value().eur;
+    const std::optional<std::string> life =
+        report::MaxLifeNote(reserves.value().curve, 0.0, end, report::UnitsOf(o.wells.prepare.unit));
+    if (life) out.fit.reason += (out.fit.reason.empty() ? "" : "; ") + *life;
   } else {
     out.fit.reason = std::string("forecast: ") + forecast::ErrorMessage(reserves.error());
   }
@@ -189,30 +192,46 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& a
   std::stable_sort(fitted.begin(), fitted.end(),
                    [](const FittedWell& x, const FittedWell& y) { return x.id < y.id; });
 
-  // The periods: as asked, or the longest history.
+  // The periods: as asked, or the longest history. A well whose history
+  // spans more periods than a type curve has would make its periods as
+  // long: it is left out.
   std::size_t periods = o.periods;
   std::vector<double> eurs, scaleValues;
+  for (FittedWell& f : fitted) {
+    if (f.leftOut.empty() && o.periods == 0) {
+      const std::optional<std::size_t> observed = typecurve::ObservedPeriods(f.p.t, f.p.midPeriod ? 0.5 : 0.0);
+      if (observed) {
+        periods = std::max(periods, *observed);
+      } else {
+        char span[32];
+        std::snprintf(span, sizeof span, "%.6g", f.p.t.back());
+        f.leftOut = std::string("its history spans ") + span + " " +
+                    std::string(wells::TimeUnitName(o.wells.prepare.unit)) +
+                    " from its first fitted point, more than the " + std::to_string(typecurve::kMaxPeriods) +
+                    " periods of a type curve (--periods N takes the first N of every well)";
+      }
+    }
+    if (!f.leftOut.empty()) {
+      out.leftOut.push_back(f.id + ": " + f.leftOut);
+      continue;
+    }
+    eurs.push_back(f.reserves->eur / f.scale);
+    scaleValues.push_back(f.scale);
+  }
+  // Where a period's rate belongs: at its middle when every well's rates
+  // are the mean rates of periods.
   bool allMidPeriod = true;
   for (const FittedWell& f : fitted) {
     if (f.leftOut.empty()) allMidPeriod = allMidPeriod && f.p.midPeriod;
   }
   out.offset = allMidPeriod ? 0.5 : 0.0;
-  for (const FittedWell& f : fitted) {
-    if (!f.leftOut.empty()) {
-      out.leftOut.push_back(f.id + ": " + f.leftOut);
-      continue;
-    }
-    if (o.periods == 0) periods = std::max(periods, typecurve::ObservedPeriods(f.p.t, f.p.midPeriod ? 0.5 : 0.0));
-    eurs.push_back(f.reserves->eur / f.scale);
-    scaleValues.push_back(f.scale);
-  }
+  // Each well read period by period: memory for the wells, not for the
+  // wells times the periods.
   std::vector<typecurve::AlignedWell> aligned;
   aligned.reserve(eurs.size());
   for (const FittedWell& f : fitted) {
     if (!f.leftOut.empty()) continue;
-    aligned.push_back(
-        typecurve::AlignWell(f.p.t, f.p.q, f.reserves->curve, f.reserves->span.tEnd, periods, f.scale,
-                             f.p.midPeriod ? 0.5 : 0.0));
+    aligned.push_back({f.p.t, f.p.q, &f.reserves->curve, f.reserves->span.tEnd, f.scale, f.p.midPeriod ? 0.5 : 0.0});
   }
   std::sort(out.leftOut.begin(), out.leftOut.end());
   out.wells = aligned.size();
@@ -224,11 +243,19 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& o, std::vector<wells::Well>&& a
   return out;
 }
 
-std::string TypeCurveTable(const TypeCurve& curve, const TypeCurveOptions& o) {
+void WriteTypeCurveTable(const TypeCurve& curve, const TypeCurveOptions& o,
+                         const std::function<void(std::string_view)>& write) {
+  // Handed over in pieces of about this many bytes: a table of a million
+  // periods is never held whole.
+  constexpr std::size_t kPiece = 1 << 16;
   const cli::RowWriter writer(o.wells.format, {"period", "wells", "wells_forecast", "rate_p90", "rate_p50",
                                           "rate_p10", "rate_mean", "fit_p50", "fit_mean"});
   std::string out = writer.Header();
   for (std::size_t k = 0; k < curve.periods.size(); ++k) {
+    if (out.size() >= kPiece) {
+      write(out);
+      out.clear();
+    }
     const typecurve::PeriodRates& r = curve.periods[k];
     const double t = static_cast<double>(k) + curve.offset;
     const cli::Cell cells[] = {cli::Cell::Integer(static_cast<std::int64_t>(k)),
@@ -242,7 +269,7 @@ std::string TypeCurveTable(const TypeCurve& curve, const TypeCurveOptions& o) {
                           cli::Cell::Number(CurveRate(curve.mean, t, o))};
     writer.AppendRow(out, cells);
   }
-  return out;
+  write(out);
 }
 
 std::string TypeCurveSummary(const TypeCurve& curve, const TypeCurveOptions& o) {
@@ -361,7 +388,7 @@ int RunTypeCurve(const TypeCurveOptions& given) {
       return kTypeCurveError;
     }
   }
-  table.Write(TypeCurveTable(curve, o));
+  WriteTypeCurveTable(curve, o, [&](std::string_view piece) { table.Write(piece); });
   if (summary) summary->Write(TypeCurveSummary(curve, o));
   if (svg) {
     std::vector<double> fitted;

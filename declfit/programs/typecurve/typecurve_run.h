@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -54,8 +56,10 @@ TypeCurve BuildTypeCurve(const TypeCurveOptions& options, std::vector<wells::Wel
                          const wells::OverrideTable* overrides = nullptr);
 
 // The per-period table: period, wells, wells_forecast, rate_p90, rate_p50,
-// rate_p10, rate_mean, fit_p50, fit_mean (the fitted curves' rates).
-std::string TypeCurveTable(const TypeCurve& curve, const TypeCurveOptions& options);
+// rate_p10, rate_mean, fit_p50, fit_mean (the fitted curves' rates), handed
+// to `write` in pieces of whole rows, the header first.
+void WriteTypeCurveTable(const TypeCurve& curve, const TypeCurveOptions& options,
+                         const std::function<void(std::string_view)>& write);
 
 // The summary table: one row per fitted curve (p50, mean) and one for the
 // wells' EURs.

@@ -41,7 +41,9 @@
 #                   rows carry the phase; with --ratio, the same at -j 1
 #                   and 3, a constant ratio's remaining is the ratio times
 #                   its primary's, and the forecast file's volumes of a
-#                   ratio phase add up to its remaining
+#                   ratio phase add up to its remaining; a log-linear
+#                   ratio carried for centuries ends; by default the
+#                   maximum life and the ratio's cap bound the volumes
 #   overrides       examples/overrides.csv: each row names the overrides of
 #                   its well and honours them (window, model, held b and
 #                   di, loss, limit); the same rows at -j 1 and 3 and across
@@ -56,11 +58,13 @@
 #                   rows of three shards and of the wells in reverse order
 #                   are the rows of the run; another --seed gives other ranges
 #   rollup          --group: each group's volume and rate per month are the
-#                   sums of its wells' forecast rows in that month; a well
-#                   with two groups is an error naming its line
+#                   sums of its wells' forecast rows in that month, per
+#                   phase with phases; a well with two groups is an error
+#                   naming its line
 #   typecurve       declfit-typecurve: the same bytes for -j 1 and 2 and for
-#                   the wells in reverse order; a fan plot is written; its
-#                   usage errors
+#                   the wells in reverse order; a fan plot is written; a
+#                   well of billions of periods is left out; its usage
+#                   errors
 #   shard-recipe    examples/shard-fit.sh with GNU parallel on this machine
 #                   writes the rows of the whole run, in CSV and JSON Lines
 #   signals         SIGTERM and SIGINT stop a run with 128 + the signal and
@@ -69,7 +73,9 @@
 #                   declfit-typecurve, declfit-forecast); a run that succeeds
 #                   replaces an output whole, its mode and a link kept
 #   limits          the forecast rows of a run read whole are not held in
-#                   memory (a run under a small address-space limit); -j
+#                   memory (a run under a small address-space limit); memory
+#                   that runs out on a worker thread ends the run with a
+#                   message and status 1; -j
 #                   beyond the cap runs with a note; an output that is one
 #                   of the inputs, by any name, is refused and left intact;
 #                   so are the results and the forecast file in one file
@@ -147,6 +153,32 @@ case $check in
             for (w in remaining) { d = sum[w] - remaining[w]; if (d < 0) d = -d
                                    if (d > 1e-6 * remaining[w]) { print w ": " sum[w] " vs " remaining[w]; exit 1 } } }' \
       "$work/r.csv" "$work/rfc.csv" || fail "the forecast file's gas volumes do not add up to the remaining"
+    # A log-linear ratio carried far past the data, neither its life nor
+    # the ratio bounded, to a limit reached after centuries or never in the
+    # range of a double: each run ends (the timeout only guards against a
+    # hang) with a row per well and phase.
+    for end in "--limit 0.1" "--horizon 3000" "--limit 1e-300"; do
+      read -r -a e <<< "$end"
+      timeout 300 "$batch" --well well --date date --phase oil=oil_bbl --phase gas=gas_mcf --ratio gas:oil \
+        --ratio-model log-linear --max-life none --ratio-cap none "${e[@]}" examples/three_phase.csv > "$work/far.csv"
+      status=$?
+      [ $status = 0 ] || [ $status = 3 ] || fail "a log-linear ratio to $end: status $status"
+      [ "$(wc -l < "$work/far.csv")" = 11 ] || fail "a log-linear ratio to $end: $(wc -l < "$work/far.csv") lines"
+    done
+    # By default reserves end 50 years after the last production date, and
+    # a log-linear ratio is held at ten times its last fitted value: the
+    # same runs book finite volumes, and each row says which bound ended it.
+    for end in "--limit 0.1" "--limit 1e-300"; do
+      read -r -a e <<< "$end"
+      "$batch" --well well --date date --phase oil=oil_bbl --phase gas=gas_mcf --ratio gas:oil \
+        --ratio-model log-linear "${e[@]}" examples/three_phase.csv > "$work/bounded.csv"
+      [ $? = 0 ] || fail "bounded life and ratio, $end: status $?"
+      grep -q "beyond the range of a double" "$work/bounded.csv" && fail "bounded life and ratio, $end: an overflow"
+      [ "$(grep -c 'forecast: it ends at its maximum life of 50 years after its start (--max-life)' "$work/bounded.csv")" -ge 8 ] ||
+        fail "bounded life and ratio, $end: the life's note"
+      [ "$(grep -c 'forecast: the ratio is held at 10 times its last fitted value from [0-9-]* on (--ratio-cap)' "$work/bounded.csv")" = 4 ] ||
+        fail "bounded life and ratio, $end: the cap's note"
+    done
     ;;
   overrides)
     ov=(--overrides examples/overrides.csv --limit 5 --quiet)
@@ -413,9 +445,10 @@ case $check in
       END { if (bad != "" || changed != 2) { print "volumes without days on:" bad; exit 1 } }' \
       "$work/rows.csv" "$work/no-days.out" || fail "a volume without days on is not in cum_to_date"
     # Forecasts that run past the calendar (NS-05 to 0.01 bbl/day; every
-    # harmonic over 31000 years): no row with a date after 9999-12-31 or a
-    # negative time, and the reason says so, file or not.
-    for ending in "--limit 0.01" "--model har --horizon 31000"; do
+    # harmonic over 31000 years), their life not bounded: no row with a date
+    # after 9999-12-31 or a negative time, and the reason says so, file or
+    # not.
+    for ending in "--limit 0.01 --max-life none" "--model har --horizon 31000 --max-life none"; do
       read -r -a args <<< "$ending"
       "$batch" "${table[@]}" "${args[@]}" --forecast-file "$work/far.csv" examples/production.csv \
         > "$work/far-rows.csv"
@@ -535,6 +568,28 @@ case $check in
       END { for (k in vol) if (!(k in seen)) { print "no group row for " k; bad = 1 }; exit bad }' \
       "$work/pads.csv" "$work/forecast.csv" "$work/groups.csv" || fail "the roll-up is not the sum of the wells' rows"
     grep -q '^north,' "$work/groups.csv" && grep -q '^south,' "$work/groups.csv" || fail "both groups"
+    # With phases: per group, phase and month, one phase's volumes never
+    # added to another's, each well counted in each of its phases.
+    awk -F, 'BEGIN { OFS = "," } NR == 1 { print $0, "pad"; next }
+      { print $0, ($1 == "TP-01" || $1 == "TP-02") ? "north" : "south" }' examples/three_phase.csv > "$work/phase-pads.csv"
+    "$batch" --well well --date date --phase oil=oil_bbl --phase gas=gas_mcf --limit 5 \
+      --forecast-file "$work/phase-forecast.csv" --group pad --group-file "$work/phase-groups.csv" \
+      "$work/phase-pads.csv" > /dev/null
+    [ $? = 0 ] || fail "phases: status $?"
+    [ "$(head -n 1 "$work/phase-groups.csv")" = "group,period,wells,rate,volume,phase" ] ||
+      fail "phases: group header: $(head -n 1 "$work/phase-groups.csv")"
+    awk -F, 'FNR == 1 { file++; next }
+      file == 1 { pad[$1] = $NF; next }
+      file == 2 { key = pad[$1] "," substr($3, 1, 7) "," $8; vol[key] += $6; lastrate[key, $1] = $5; next }
+      !summed { summed = 1; for (k in lastrate) { split(k, p, SUBSEP); sumrate[p[1]] += lastrate[k]; n[p[1]]++ } }
+      { key = $1 "," $2 "," $6; seen[key] = 1; rate = sumrate[key]
+        d = $5 - vol[key]; if (d < 0) d = -d
+        e = $4 - rate; if (e < 0) e = -e
+        if (d > 1e-9 * ($5 + 1) || e > 1e-9 * ($4 + 1) || n[key] != $3) { print "group row " $0 ": volume " vol[key] ", rate " rate ", wells " n[key]; bad = 1 } }
+      END { for (k in vol) if (!(k in seen)) { print "no group row for " k; bad = 1 }; exit bad }' \
+      "$work/phase-pads.csv" "$work/phase-forecast.csv" "$work/phase-groups.csv" ||
+      fail "phases: the roll-up is not the sum of the wells' rows of each phase"
+    grep -q '^north,.*,2,.*,oil$' "$work/phase-groups.csv" || fail "phases: no month of both northern wells' oil"
     # A well with two groups is refused before anything is written.
     awk 'NR == 20 { sub(/,north$/, ",south") } { print }' "$work/pads.csv" > "$work/two.csv"
     rm -f "$work/rows2.csv" "$work/groups2.csv"
@@ -564,6 +619,16 @@ case $check in
     awk -F, 'NR > 1 && ($2 != 200 || !($4 <= $5 && $5 <= $6)) { print; bad = 1 } END { exit bad }' "$work/j1.csv" ||
       fail "200 wells behind every period, P90 <= P50 <= P10"
     grep -q '^<svg ' "$work/fan.svg" && grep -q '</svg>$' "$work/fan.svg" || fail "the fan plot"
+    # A well whose times reach billions of periods is left out with its
+    # reason; the type curve is the other well's.
+    { echo well,t,q
+      for k in 0 1 2 3 4 5 6 7 8 9; do echo "A,$k,$((1000 - 60 * k))"; done
+      for k in 0 1 2 3 4; do echo "B,${k}e9,$((1000 - 100 * k))"; done; } > "$work/seconds.csv"
+    "$typecurve" --well well --time t --rate q --limit 1 "$work/seconds.csv" > "$work/seconds.out" 2> "$work/err"
+    [ $? = 3 ] || fail "a well of billions of periods: status $?: $(head -c 300 "$work/err")"
+    grep -qx "declfit-typecurve: left out B: its history spans 4e+09 years from its first fitted point, more than the 1000000 periods of a type curve (--periods N takes the first N of every well)" \
+      "$work/err" || fail "a well of billions of periods: $(cat "$work/err")"
+    [ "$(wc -l < "$work/seconds.out")" = 11 ] || fail "a well of billions of periods: $(wc -l < "$work/seconds.out") lines"
     # An output that is the input, by another name, is refused and the
     # input left intact, as declfit-batch does.
     cp "$work/many.csv" "$work/kept.csv"
@@ -664,6 +729,19 @@ case $check in
       status=$?
       [ "$status" = 3 ] || fail "forecast rows in 100 MB: status $status: $(head -c 300 "$work/err")"
       [ "$(wc -l < "$work/300.out")" = 301 ] || fail "forecast rows in 100 MB: $(wc -l < "$work/300.out") lines"
+      # A million refits of a well do not fit in 100 MB: the allocation that
+      # fails on a worker thread ends the run with one line and status 1,
+      # and no output, on one thread as on two.
+      for j in 1 2; do
+        rm -f "$work/refits.csv"
+        (ulimit -v 100000 && "$batch" -j $j "${table[@]}" --limit 5 --uncertainty 1000000 -o "$work/refits.csv" \
+          examples/production.csv 2> "$work/err")
+        status=$?
+        [ "$status" = 1 ] || fail "refits beyond the memory, -j $j: status $status"
+        [ "$(cat "$work/err")" = "declfit-batch: not enough memory" ] ||
+          fail "refits beyond the memory, -j $j: $(head -c 300 "$work/err")"
+        [ -e "$work/refits.csv" ] && fail "refits beyond the memory, -j $j: output written"
+      done
     fi
     # They wait in a file of $TMPDIR: without one, the run stops before it
     # writes anything.

@@ -120,7 +120,7 @@ done
 
 # A forecast past the year 9999 has no dates to show: the time axis.
 "$batch" --well well --date date --volume oil_bbl --on-days days_on examples/production.csv --model har \
-  --horizon 1e12 --quiet --plot-dir "$work/far" > /dev/null 2> "$work/err"
+  --horizon 1e12 --max-life none --quiet --plot-dir "$work/far" > /dev/null 2> "$work/err"
 grep -q '>time t from the first fitted point (years)</tspan>' "$work/far/NS-01.svg" ||
   fail "a forecast of 1e12 years on a date axis"
 

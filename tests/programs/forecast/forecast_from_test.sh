@@ -4,8 +4,10 @@
 # The round trip: declfit-batch fits the example wells once (every model);
 # declfit-forecast --from its CSV then forecasts every ok row under several
 # limits. Its limit times and EURs are declfit-batch's t_limit and curve_eur
-# (the curve's volume from t = 0, with the limit alone both programs end at
-# the same time) to the byte; each
+# (the curve's volume from t = 0 to its limit) to the byte, under the same
+# limit and no maximum life: every row, those whose rate at the last
+# production date is already at or below the limit too; with declfit-batch's
+# maximum life, every row whose reason does not say the life ended it; each
 # row is what declfit-forecast prints for that curve given by its
 # coefficients and time unit; rows that are not ok are passed over; the EUR
 # falls as the limit rises; and the rows' time unit wins over --time-unit.
@@ -18,8 +20,10 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-"$batch" "$source_dir"/examples/*.txt --model all --limit 5 --quiet -o "$work/fits.csv" ||
+"$batch" "$source_dir"/examples/*.txt --model all --limit 5 --max-life none --quiet -o "$work/fits.csv" ||
   fail "declfit-batch: status $?"
+"$batch" "$source_dir"/examples/*.txt --model all --limit 5 --quiet -o "$work/fits-life.csv" ||
+  fail "declfit-batch with its maximum life: status $?"
 # A row that is not ok is passed over.
 awk -F, -v OFS=, '{ print } NR == 2 { $1 = "not-fitted"; $3 = "failed"; print }' \
   "$work/fits.csv" > "$work/with-failed.csv"
@@ -35,13 +39,18 @@ column() {
 # 1. The limit times and EURs of declfit-batch, to the byte.
 "$forecast" --from "$work/with-failed.csv" --limit 5 --summary > "$work/summary.csv" ||
   fail "--from: status $?"
-# A curve already below the limit at its last production date ends there in
-# declfit-batch, not at its limit time: those rows are left out.
-grep -v "at or below the limit" "$work/fits.csv" | column /dev/stdin well model t_limit curve_eur |
-  sed 1s/curve_eur/eur/ > "$work/batch-eur.csv"
-[ "$(wc -l < "$work/batch-eur.csv")" -ge 6 ] || fail "too few rows to compare"
-diff "$work/batch-eur.csv" <(column "$work/summary.csv" well model t_limit eur | grep -F -f <(cut -d, -f1,2 "$work/batch-eur.csv")) ||
+# Every row, a curve already below the limit at its last production date
+# among them.
+grep -q "at or below the limit" "$work/fits.csv" || fail "no row below the limit at its last production date"
+column "$work/fits.csv" well model t_limit curve_eur | sed 1s/curve_eur/eur/ > "$work/batch-eur.csv"
+diff <(grep -v not-fitted "$work/batch-eur.csv") <(column "$work/summary.csv" well model t_limit eur) ||
   fail "the limit times and EURs differ from declfit-batch's (< batch, > forecast)"
+# With the maximum life: the rows it does not end.
+grep -v "maximum life" "$work/fits-life.csv" | column /dev/stdin well model t_limit curve_eur |
+  sed 1s/curve_eur/eur/ > "$work/life-eur.csv"
+[ "$(wc -l < "$work/life-eur.csv")" -ge 6 ] || fail "too few rows to compare"
+diff "$work/life-eur.csv" <(column "$work/summary.csv" well model t_limit eur | grep -F -f <(cut -d, -f1,2 "$work/life-eur.csv")) ||
+  fail "with the maximum life, the limit times and EURs differ from declfit-batch's (< batch, > forecast)"
 grep -q not-fitted "$work/summary.csv" && fail "a row that is not ok was forecast"
 [ "$(wc -l < "$work/summary.csv")" -eq 10 ] || fail "not one summary row per fitted curve"
 

@@ -1,7 +1,7 @@
 #include "declfit/programs/typecurve/typecurve_plot.h"
 
 #include <cmath>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,17 +10,23 @@
 namespace declfit::typecurve_program {
 namespace {
 
-// The points of every band polygon of a fan plot, as (x, y) pairs.
+// The points of every band polygon of a fan plot, as (x, y) pairs. (Read by
+// hand: g++ 12's std::regex trips -Wmaybe-uninitialized in an optimized build.)
 std::vector<std::vector<std::pair<double, double>>> Bands(const std::string& svg) {
   std::vector<std::vector<std::pair<double, double>>> bands;
-  const std::regex polygon("<polygon [^>]*points=\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), polygon); it != std::sregex_iterator(); ++it) {
+  const std::string tag = "<polygon ";
+  const std::string attribute = "points=\"";
+  for (std::size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at + 1)) {
+    const std::size_t end = svg.find('>', at);
+    const std::size_t from = svg.find(attribute, at);
+    if (from == std::string::npos || from > end) continue;
+    const std::size_t begin = from + attribute.size();
+    std::istringstream points(svg.substr(begin, svg.find('"', begin) - begin));
     std::vector<std::pair<double, double>>& band = bands.emplace_back();
-    const std::string points = (*it)[1];
-    const std::regex point("(-?[0-9.e+-]+),(-?[0-9.e+-]+)");
-    for (auto p = std::sregex_iterator(points.begin(), points.end(), point); p != std::sregex_iterator(); ++p) {
-      band.emplace_back(std::stod((*p)[1]), std::stod((*p)[2]));
-    }
+    double x = 0.0;
+    double y = 0.0;
+    char comma = 0;
+    while (points >> x >> comma >> y && comma == ',') band.emplace_back(x, y);
   }
   return bands;
 }

@@ -84,6 +84,29 @@ TEST(BuildTypeCurve, OfIdenticalWellsIsTheWell) {
   EXPECT_EQ(six.wellEur.p90, six.wellEur.p10);
 }
 
+// A well whose times run to billions of periods (a column of seconds read
+// as months) would make the type curve as long: it is left out with its
+// reason, and the type curve is that of the other wells. With --periods the
+// curve has that many periods, and such a well is behind them.
+TEST(BuildTypeCurve, AWellOfTooManyPeriodsIsLeftOut) {
+  TypeCurveOptions o = Options();
+  const wells::Well normal = MakeWell("A", 30, 800.0, 9.0, 0.8, 0.0, nullptr);
+  wells::Well seconds = MakeWell("B", 10, 900.0, 9.0, 0.8, 0.0, nullptr);
+  for (double& t : seconds.time) t *= 4e8;
+  const TypeCurve tc = BuildTypeCurve(o, {normal, seconds}, {}, 2);
+  EXPECT_EQ(tc.wells, 1u);
+  EXPECT_EQ(tc.periods.size(), 30u);
+  ASSERT_EQ(tc.leftOut.size(), 1u);
+  EXPECT_EQ(tc.leftOut[0],
+            "B: its history spans 3.6e+09 months from its first fitted point, more than the 1000000 periods "
+            "of a type curve (--periods N takes the first N of every well)");
+  o.periods = 48;
+  const TypeCurve first = BuildTypeCurve(o, {normal, seconds}, {}, 2);
+  EXPECT_EQ(first.wells, 2u);
+  EXPECT_TRUE(first.leftOut.empty());
+  EXPECT_EQ(first.periods.size(), 48u);
+}
+
 // Normalised by a column, wells that are one well scaled by their own
 // lateral length give the type curve of that well per unit length.
 TEST(BuildTypeCurve, NormalisedWellsScaledByTheirColumnAreOneWell) {

@@ -121,5 +121,30 @@ TEST(ResampledRanges, NoRangeFromTooFewRefitsOrMostlyFailedOnes) {
   }
 }
 
+// Residuals that follow a slow wave tell too little of the well's noise for
+// a range: none is stated, and the note says why; no refit was drawn, so
+// none failed.
+TEST(ResampledRanges, NoRangeFromResidualsTooCorrelatedToResample) {
+  wells::Well w;
+  w.id = "W";
+  for (int k = 0; k < 36; ++k) {
+    w.time.push_back(k);
+    w.rate.push_back(1000.0 * std::exp(-k / 10.0) * (1.0 + 0.05 * std::sin(k / 4.0)));
+  }
+  const Field field{"w", Noise::kAdditive, robust::Residuals::kRate, 0.0, 0.0};
+  const ReportSettings o = RangeOptions(field, 50);
+  const wells::PreparedWell p = wells::PrepareWell(w, o.prepare);
+  ASSERT_FALSE(p.skipped);
+  const robust::FitResult fit = robust::FitWell(o.model, p.t, p.q, o.fit).front();
+  ASSERT_EQ(fit.status, robust::FitStatus::kOk);
+  const WellRanges r = ResampledRanges(w.id, p, StartOfForecast(w, p, o.prepare.unit), fit, o);
+  EXPECT_EQ(r.note, "no range: the residuals are too correlated from point to point for 36 points to tell the "
+                    "well's noise");
+  EXPECT_EQ(r.failed, 0);
+  for (const double v : {r.eur.p90, r.eur.p50, r.eur.p10, r.remaining.p90, r.remaining.p50, r.remaining.p10}) {
+    EXPECT_TRUE(std::isnan(v));
+  }
+}
+
 }  // namespace
 }  // namespace declfit::report

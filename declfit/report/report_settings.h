@@ -49,7 +49,6 @@ struct ForecastOptions {
 struct UncertaintyOptions {
   int refits = 0;               // 0: no ranges
   std::uint64_t seed = 0;       // with the well's identifier, seeds its refits
-  int blockLength = 0;          // 0: robust::BlockLength's rule
 };
 
 struct ReportSettings {

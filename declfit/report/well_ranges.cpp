@@ -20,14 +20,19 @@ WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p
                            const ReportSettings& options) {
   robust::ResampleOptions resample;
   resample.refits = options.uncertainty.refits;
-  resample.blockLength = options.uncertainty.blockLength;
   resample.minPoints = options.prepare.minPoints;
   const std::uint64_t seed = robust::RefitSeed(wells::WellIdHash(wellId), options.uncertainty.seed);
-  const std::vector<robust::FitResult> refits =
-      robust::ResampledFits(fit, p.t, p.q, options.fit, resample, seed);
+  const robust::Refits resampled = robust::ResampledFits(fit, p.t, p.q, options.fit, resample, seed);
+  const std::vector<robust::FitResult>& refits = resampled.fits;
 
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   const ForecastUnits units = UnitsOf(options.prepare.unit);
   WellRanges ranges;
+  if (!resampled.refused.empty()) {
+    ranges.eur = ranges.remaining = {kNaN, kNaN, kNaN};
+    ranges.note = "no range: " + resampled.refused;
+    return ranges;
+  }
   std::vector<double> eur, remaining;
   eur.reserve(refits.size());
   remaining.reserve(refits.size());
@@ -47,7 +52,6 @@ WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p
   const std::size_t asked = refits.size();
   if (asked < static_cast<std::size_t>(kMinRangeRefits) ||
       static_cast<double>(eur.size()) < kMinRangeSuccess * static_cast<double>(asked)) {
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     ranges.eur = ranges.remaining = {kNaN, kNaN, kNaN};
     ranges.note = "no range: " + std::to_string(eur.size()) + " of " + std::to_string(asked) +
                   " refits succeeded (a range needs " + std::to_string(kMinRangeRefits) +

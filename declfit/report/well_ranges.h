@@ -29,9 +29,11 @@ struct WellRanges {
   typecurve::Range eur;        // over the refits whose fit and forecast succeeded
   typecurve::Range remaining;
   std::int64_t failed = 0;     // refits whose fit or forecast failed, left out
-  // Why there is no range (eur and remaining NaN) although the refits ran:
-  // fewer than kMinRangeRefits refits asked for, or fewer than
-  // kMinRangeSuccess of them succeeded. Empty with a range.
+  // Why there is no range (eur and remaining NaN) although one was asked
+  // for: fewer than kMinRangeRefits refits asked for, fewer than
+  // kMinRangeSuccess of them succeeded, or the residuals cannot be
+  // resampled (robust::Refits::refused; no refit drawn, none failed).
+  // Empty with a range.
   std::string note;
 };
 
@@ -42,7 +44,10 @@ struct WellRanges {
 // depend on the well and the seed alone. Each refit is booked as the well's
 // row is (ReservesOfFit): its EUR is start.cumToDate plus its own remaining
 // volume, so the production to date is the same in every refit. No range,
-// and a note, when too few refits succeeded (WellRanges::note).
+// and a note, when too few refits succeeded or none could be drawn
+// (WellRanges::note). The refits are of the hyperbolic curve whatever
+// fit.model is (robust/resampled_fit.h), so the ranges carry the
+// uncertainty of b unless the options hold it.
 WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p,
                            const ForecastStart& start, const robust::FitResult& fit,
                            const ReportSettings& options);

@@ -59,6 +59,9 @@ constexpr int kMaxBasins = 3;
 // worse than it: the solver's tolerance on the scaled objective.
 constexpr double kSameObjective = 1e-9;
 
+// Iterations in a row with b on a bound that end a warm start's free solve.
+constexpr int kBoundIterations = 3;
+
 // The solver's end is taken as a stationary point when no free coefficient,
 // moved by its own size, would change the objective by more than this
 // fraction of it, to first order: it stopped on its iteration count or a
@@ -502,7 +505,13 @@ class WellProblem {
   // search before q0 and a have settled; with b held on that bound they are
   // solved again. A solve that stops on its iteration count is continued
   // once from where it stopped, and then judged by its gradient.
-  Solution Solve(const Start& start) {
+  //
+  // A warm start (a refit from a nearby solution) does not wait for the
+  // solver to crawl along a bound of b: b on a bound for kBoundIterations
+  // iterations in a row ends the free solve there, q0 and a are solved with
+  // b held, and b is freed again only if the objective then falls towards
+  // the inside of its bounds (the bound was no optimum).
+  Solution Solve(const Start& start, bool warm = false) {
     q0_ = std::max(start.q0, kMinScaledQ0);
     // Held values unclamped: the value fitted with is the one given.
     a_ = HoldsA() ? *options_.heldA / w_.tSpan : std::clamp(start.a, kMinScaledA, kMaxScaledA);
@@ -511,17 +520,25 @@ class WellProblem {
       problem_.SetParameterBlockVariable(&b_);
     }
     ceres::Solver::Summary summary;
-    Run(summary);
-    if (summary.termination_type == ceres::NO_CONVERGENCE) Run(summary);
+    bool converged = RunFree(summary, warm);
     Solution s;
-    bool converged = summary.termination_type == ceres::CONVERGENCE;
     if (model_ == Model::kHyperbolic && !HoldsB() && (converged || Stationary())) {
-      if (b_ <= 0.0) s.bBound = BoundHit::kLower;
-      if (b_ >= options_.bMax) s.bBound = BoundHit::kUpper;
+      s.bBound = BoundOf(b_);
       if (s.bBound != BoundHit::kNone) {
         problem_.SetParameterBlockConstant(&b_);
         Run(summary);
         converged = summary.termination_type == ceres::CONVERGENCE;
+        if (warm && converged && LeavesBound(s.bBound)) {
+          problem_.SetParameterBlockVariable(&b_);
+          converged = RunFree(summary, false);
+          s.bBound = BoundHit::kNone;
+          if (converged || Stationary()) s.bBound = BoundOf(b_);
+          if (s.bBound != BoundHit::kNone) {
+            problem_.SetParameterBlockConstant(&b_);
+            Run(summary);
+            converged = summary.termination_type == ceres::CONVERGENCE;
+          }
+        }
       }
     }
     s.converged = converged || (summary.termination_type != ceres::FAILURE && Stationary());
@@ -584,6 +601,68 @@ class WellProblem {
   void Run(ceres::Solver::Summary& summary) {
     ceres::Solve(solverOptions_, &problem_, &summary);
     iterations_ += static_cast<int>(summary.iterations.size());
+  }
+
+  // Ends a solve once b has stayed on a bound for kBoundIterations
+  // iterations; it reads b from the blocks, which the solver then updates
+  // at every iteration.
+  class BoundStop final : public ceres::IterationCallback {
+   public:
+    BoundStop(const double& b, double bMax) : b_(b), bMax_(bMax) {}
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary&) override {
+      onBound_ = b_ <= 0.0 || b_ >= bMax_ ? onBound_ + 1 : 0;
+      return onBound_ >= kBoundIterations ? ceres::SOLVER_TERMINATE_SUCCESSFULLY : ceres::SOLVER_CONTINUE;
+    }
+
+   private:
+    const double& b_;
+    double bMax_;
+    int onBound_ = 0;
+  };
+
+  // The free solve: run, continued once when it stops on its iteration
+  // count; whether it converged (or, with `stopOnBound`, stopped with b on a
+  // bound).
+  bool RunFree(ceres::Solver::Summary& summary, bool stopOnBound) {
+    if (!stopOnBound || model_ != Model::kHyperbolic || HoldsB()) {
+      Run(summary);
+      if (summary.termination_type == ceres::NO_CONVERGENCE) Run(summary);
+      return summary.termination_type == ceres::CONVERGENCE;
+    }
+    BoundStop stop(b_, options_.bMax);
+    ceres::Solver::Options options = solverOptions_;
+    options.callbacks.push_back(&stop);
+    options.update_state_every_iteration = true;
+    const auto run = [&] {
+      ceres::Solve(options, &problem_, &summary);
+      iterations_ += static_cast<int>(summary.iterations.size());
+    };
+    run();
+    if (summary.termination_type == ceres::NO_CONVERGENCE) run();
+    return summary.termination_type == ceres::CONVERGENCE || summary.termination_type == ceres::USER_SUCCESS;
+  }
+
+  BoundHit BoundOf(double b) const {
+    if (b <= 0.0) return BoundHit::kLower;
+    if (b >= options_.bMax) return BoundHit::kUpper;
+    return BoundHit::kNone;
+  }
+
+  // Whether the objective, at the blocks with b held on `bound`, falls as b
+  // moves inside its bounds, beyond the tolerance of Stationary.
+  bool LeavesBound(BoundHit bound) {
+    problem_.SetParameterBlockVariable(&b_);
+    double cost = 0.0;
+    std::vector<double> gradient;
+    const bool evaluated =
+        problem_.Evaluate(ceres::Problem::EvaluateOptions(), &cost, nullptr, &gradient, nullptr);
+    problem_.SetParameterBlockConstant(&b_);
+    // b is the last block, free here, whether or not the gradient has an
+    // entry for a held a.
+    if (!evaluated || gradient.empty() || !std::isfinite(cost)) return false;
+    const double g = gradient.back();
+    const bool inwards = bound == BoundHit::kLower ? g < 0.0 : g > 0.0;
+    return inwards && std::fabs(g) * std::max(std::fabs(b_), 1e-3) > kStationaryGradient * cost;
   }
 
   // Whether the blocks are at a stationary point of the objective inside the
@@ -710,8 +789,10 @@ std::optional<std::string> NoDecline(std::span<const double> t, std::span<const 
 // squares: q_peak^2 scales sse alone, and enters AICc as 2 n ln q_peak, so
 // that neither leaves the range of doubles where the sse in the unit of q
 // squared would.
+// Without `errors` the standard errors are left NaN: a refit is used for its
+// curve alone, and their covariance costs about as much as its solve.
 FitResult Report(Model model, const Solution& s, WellProblem& problem, const ScaledWell& w,
-                 const FitOptions& options) {
+                 const FitOptions& options, bool errors = true) {
   FitResult r;
   r.model = model;
   r.status = FitStatus::kOk;
@@ -755,7 +836,7 @@ FitResult Report(Model model, const Solution& s, WellProblem& problem, const Sca
   // exist.
   r.seQ0 = r.seA = r.seB = kNaN;
   const std::size_t free = static_cast<std::size_t>(k);
-  if (y.size() <= free) return r;
+  if (!errors || y.size() <= free) return r;
   problem.SetTo(s);
   ceres::Covariance::Options covarianceOptions;
   covarianceOptions.algorithm_type = ceres::DENSE_SVD;
@@ -797,8 +878,16 @@ struct ModelFit {
   Solution solution;
 };
 
+// A warm start, when given, is solved from first: its solution is taken
+// unless it is not usable, and only then does the fit start over from the
+// data (see FitModelFrom).
+struct WarmStart {
+  Start start;
+  bool errors = true;  // the standard errors of the result (Report)
+};
+
 ModelFit FitScaled(Model model, std::span<const double> t, std::span<const double> q, const ScaledWell& w,
-                   const FitOptions& options, SpecialCases special);
+                   const FitOptions& options, SpecialCases special, const WarmStart* warm = nullptr);
 
 // The well's exponential and harmonic solutions, fitted for a hyperbolic fit
 // that was given none.
@@ -817,7 +906,7 @@ struct OwnSpecialCases {
 };
 
 ModelFit FitScaled(Model model, std::span<const double> t, std::span<const double> q, const ScaledWell& w,
-                   const FitOptions& options, SpecialCases special) {
+                   const FitOptions& options, SpecialCases special, const WarmStart* warm) {
   const bool holdA = options.heldA.has_value();
   const bool holdB = model == Model::kHyperbolic && options.heldB.has_value();
   const int k = (model == Model::kHyperbolic ? 3 : 2) - (holdA ? 1 : 0) - (holdB ? 1 : 0);
@@ -827,6 +916,19 @@ ModelFit FitScaled(Model model, std::span<const double> t, std::span<const doubl
   // Two distinct times at least, even with only q0 free: one time is no decline.
   if (const std::optional<std::string> reason = NoDecline(t, q, std::max(k, 2), options, w)) {
     return {Failed(model, *reason), {}};
+  }
+  if (warm != nullptr) {
+    // One solve from the given start (held coefficients at their values);
+    // a solution that is usable there, b on a bound included, is the
+    // nearest optimum to a solution already searched for, and is kept. The
+    // search from the data runs only when it is not usable.
+    WellProblem problem(model, w, options);
+    const Solution s = problem.Solve(warm->start, true);
+    if (s.usable) return {Report(model, s, problem, w, options, warm->errors), s};
+    ModelFit fit = FitScaled(model, t, q, w, options, special);
+    fit.result.iterations += problem.iterations();
+    if (!warm->errors) fit.result.seQ0 = fit.result.seA = fit.result.seB = kNaN;
+    return fit;
   }
   const ScaledWell some = StartPoints(w);
   const Start first = FindStart(model, options.residuals, some, options.bMax);
@@ -975,6 +1077,15 @@ FitResult FitModel(Model model, std::span<const double> t, std::span<const doubl
                    const FitOptions& options) {
   const ScaledWell w = Scale(t, q);
   return FitScaled(model, t, q, w, options, {}).result;
+}
+
+FitResult FitModelFrom(Model model, const FitResult& from, std::span<const double> t,
+                       std::span<const double> q, const FitOptions& options) {
+  const ScaledWell w = Scale(t, q);
+  // The start in this well's scale; Solve clamps a and b into their bounds
+  // and puts held coefficients at their values.
+  WarmStart warm{{from.q0 / w.qPeak, from.a / w.tSpan, from.b, kInfinity}, false};
+  return FitScaled(model, t, q, w, options, {}, &warm).result;
 }
 
 std::vector<FitResult> FitWell(ModelChoice choice, std::span<const double> t,

@@ -123,6 +123,18 @@ struct FitResult {
 FitResult FitModel(Model model, std::span<const double> t, std::span<const double> q,
                    const FitOptions& options);
 
+// A refit of `model` to the points (t, q), near a converged fit `from` of
+// similar points (of any model: the exponential and harmonic curves are the
+// hyperbolic one at b = 0 and b = 1, so its b, clamped to [0, bMax], starts
+// the hyperbolic curve's). The solver starts from from's q0, a and b (a or
+// b held by `options` at their values) and its solution is kept when it is
+// usable, b on a bound included; only when it is not does the fit start over
+// as FitModel does, suspect-fit search and all. The standard errors are not
+// computed (NaN): a refit is wanted for its curve, and their covariance
+// costs about as much as the solve. Requires from.status == kOk.
+FitResult FitModelFrom(Model model, const FitResult& from, std::span<const double> t,
+                       std::span<const double> q, const FitOptions& options);
+
 // Which models a well is fitted with.
 enum class ModelChoice { kExponential, kHyperbolic, kHarmonic, kAll, kBest };
 

@@ -1,19 +1,13 @@
 #include "declfit/robust/resampled_fit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "declfit/robust/decline_shape_kernel.h"
 
 namespace declfit::robust {
-
-int BlockLength(const ResampleOptions& options, std::size_t n) {
-  const long long count = static_cast<long long>(n);
-  long long length = options.blockLength > 0 ? options.blockLength
-                                             : std::llround(std::cbrt(static_cast<double>(n)));
-  if (length > count) length = count;
-  return static_cast<int>(length < 1 ? 1 : length);
-}
 
 std::uint64_t UniformIndex(std::mt19937_64& engine, std::uint64_t n) {
   // The largest multiple of n that the 64-bit draws can reach: draws at or
@@ -42,58 +36,135 @@ std::uint64_t RefitSeed(std::uint64_t wellHash, std::uint64_t runSeed) {
   return Mix(wellHash ^ Mix(runSeed + 0x9E3779B97F4A7C15ULL));
 }
 
-std::vector<FitResult> ResampledFits(const FitResult& fit, std::span<const double> t,
-                                     std::span<const double> q, const FitOptions& fitOptions,
-                                     const ResampleOptions& options, std::uint64_t seed) {
-  const std::size_t n = t.size();
-  const bool logSpace = fitOptions.residuals == Residuals::kLog;
-
-  // Step 1: the fitted curve and the residuals, centred and rescaled.
-  std::vector<double> fitted(n), residual(n);
-  double mean = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    fitted[i] = fit.q0 * CurveValue(fit.model, t[i], fit.a, fit.b);
-    residual[i] = logSpace ? std::log(q[i]) - std::log(fitted[i]) : q[i] - fitted[i];
-    mean += residual[i];
+double ResidualCentre(std::span<const double> values, Loss loss) {
+  const std::size_t n = values.size();
+  if (loss == Loss::kLinear) {
+    double sum = 0.0;
+    for (const double v : values) sum += v;
+    return sum / static_cast<double>(n);
   }
-  mean /= static_cast<double>(n);
-  const std::size_t k = static_cast<std::size_t>(fit.fittedCoefficients);
-  const double inflation = n > k ? std::sqrt(static_cast<double>(n) / static_cast<double>(n - k)) : 1.0;
-  for (double& r : residual) r = (r - mean) * inflation;
+  std::vector<double> sorted(values.begin(), values.end());
+  const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(sorted.begin(), middle, sorted.end());
+  const double upper = *middle;
+  if (n % 2 == 1) return upper;
+  const double lower = *std::max_element(sorted.begin(), middle);
+  return 0.5 * (lower + upper);
+}
 
-  // Step 2: the refits, each from its own blocks of the one engine's draws.
-  const std::size_t block = static_cast<std::size_t>(BlockLength(options, n));
-  const std::uint64_t starts = n - block + 1;
+double LagOneCorrelation(std::span<const double> e) {
+  double lagged = 0.0, squares = 0.0;
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    squares += e[i] * e[i];
+    if (i > 0) lagged += e[i] * e[i - 1];
+  }
+  return squares > 0.0 ? lagged / squares : 0.0;
+}
+
+double CorrectedCorrelation(double rhoHat, std::size_t n, int k) {
+  const double count = static_cast<double>(n);
+  const double rho = rhoHat + (1.0 + 3.0 * rhoHat) / count + static_cast<double>(k) / count;
+  return std::max(rho, -kMaxResidualCorrelation);
+}
+
+double VarianceFactor(std::size_t n, int k, double rho) {
+  const double count = static_cast<double>(n), coefficients = static_cast<double>(k);
+  if (!(rho < 1.0)) return std::numeric_limits<double>::infinity();
+  const double below = count - coefficients * (1.0 + rho) / (1.0 - rho);
+  if (!(below > 0.0)) return std::numeric_limits<double>::infinity();
+  return (count - coefficients) / below;
+}
+
+ResidualModel ResidualModelOf(const FitResult& fit, std::span<const double> t, std::span<const double> q,
+                              const FitOptions& fitOptions) {
+  const std::size_t n = t.size();
+  ResidualModel m;
+  m.logSpace = fitOptions.residuals == Residuals::kLog;
+  m.fitted.resize(n);
+  m.residual.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    m.fitted[i] = fit.q0 * CurveValue(fit.model, t[i], fit.a, fit.b);
+    m.residual[i] = m.logSpace ? std::log(q[i]) - std::log(m.fitted[i]) : q[i] - m.fitted[i];
+  }
+  const int k = fit.fittedCoefficients;
+  if (n <= static_cast<std::size_t>(k)) {
+    m.refused = "the fit leaves its " + std::to_string(n) + " points no degree of freedom to resample";
+    return m;
+  }
+  const double centre = ResidualCentre(m.residual, fitOptions.loss);
+  const double inflation = std::sqrt(static_cast<double>(n) / static_cast<double>(n - static_cast<std::size_t>(k)));
+  for (double& r : m.residual) r = (r - centre) * inflation;
+
+  m.rhoHat = LagOneCorrelation(m.residual);
+  m.rho = CorrectedCorrelation(m.rhoHat, n, k);
+  const double factor = VarianceFactor(n, k, m.rho);
+  if (!(m.rho < kMaxResidualCorrelation) || !(factor <= kMaxVarianceFactor)) {
+    m.refused = "the residuals are too correlated from point to point for " + std::to_string(n) +
+                " points to tell the well's noise";
+    return m;
+  }
+  m.scale = std::sqrt(factor);
+  m.innovation.resize(n - 1);
+  for (std::size_t i = 1; i < n; ++i) m.innovation[i - 1] = m.residual[i] - m.rho * m.residual[i - 1];
+  if (!m.innovation.empty()) {
+    const double innovationCentre = ResidualCentre(m.innovation, fitOptions.loss);
+    for (double& u : m.innovation) u -= innovationCentre;
+  }
+  return m;
+}
+
+void DrawNoise(const ResidualModel& model, std::mt19937_64& engine, std::vector<double>& out) {
+  const std::size_t n = model.residual.size();
+  out.resize(n);
+  if (n == 0) return;
+  // The recursion runs unscaled and each value is scaled as it is stored,
+  // so the series is the recursion's, times one factor.
+  double x = model.residual[static_cast<std::size_t>(UniformIndex(engine, n))];
+  out[0] = model.scale * x;
+  const std::uint64_t innovations = model.innovation.size();
+  for (std::size_t i = 1; i < n; ++i) {
+    x = model.rho * x + model.innovation[static_cast<std::size_t>(UniformIndex(engine, innovations))];
+    out[i] = model.scale * x;
+  }
+}
+
+Refits ResampledFits(const FitResult& fit, std::span<const double> t, std::span<const double> q,
+                     const FitOptions& fitOptions, const ResampleOptions& options, std::uint64_t seed) {
+  const std::size_t n = t.size();
+  const ResidualModel model = ResidualModelOf(fit, t, q, fitOptions);
+  Refits result;
+  result.rho = model.rho;
+  if (!model.refused.empty()) {
+    result.refused = model.refused;
+    return result;
+  }
+  const std::size_t k = static_cast<std::size_t>(fit.fittedCoefficients);
   std::mt19937_64 engine(seed);
-  std::vector<FitResult> refits;
-  refits.reserve(static_cast<std::size_t>(options.refits));
-  std::vector<double> rt, rq;
+  result.fits.reserve(static_cast<std::size_t>(options.refits));
+  std::vector<double> noise, rt, rq;
   rt.reserve(n);
   rq.reserve(n);
   for (int r = 0; r < options.refits; ++r) {
+    DrawNoise(model, engine, noise);
     rt.clear();
     rq.clear();
-    for (std::size_t i = 0; i < n;) {
-      const std::size_t start = static_cast<std::size_t>(UniformIndex(engine, starts));
-      for (std::size_t j = 0; j < block && i < n; ++j, ++i) {
-        const double e = residual[start + j];
-        const double value = logSpace ? fitted[i] * std::exp(e) : fitted[i] + e;
-        if (value > 0.0 && std::isfinite(value)) {
-          rt.push_back(t[i]);
-          rq.push_back(value);
-        }
+    for (std::size_t i = 0; i < n; ++i) {
+      const double value = model.logSpace ? model.fitted[i] * std::exp(noise[i]) : model.fitted[i] + noise[i];
+      if (value > 0.0 && std::isfinite(value)) {
+        rt.push_back(t[i]);
+        rq.push_back(value);
       }
     }
     if (rt.size() < static_cast<std::size_t>(options.minPoints) || rt.size() < k + 1) {
       FitResult failed;
-      failed.model = fit.model;
+      failed.model = Model::kHyperbolic;
       failed.reason = "resampled well: " + std::to_string(rt.size()) + " positive rates";
-      refits.push_back(std::move(failed));
+      result.fits.push_back(std::move(failed));
       continue;
     }
-    refits.push_back(FitModel(fit.model, rt, rq, fitOptions));
+    result.fits.push_back(FitModelFrom(Model::kHyperbolic, fit, rt, rq, fitOptions));
   }
-  return refits;
+  return result;
 }
 
 }  // namespace declfit::robust

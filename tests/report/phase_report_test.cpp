@@ -182,9 +182,11 @@ namespace {
 // same rates get other ranges, as two wells would (each phase is seeded
 // from the well's identifier and its phase), never the same draws.
 TEST(PhaseReport, ThePhasesOfAWellDrawTheirOwnRefits) {
+  // Noise that changes sign nearly every month: its residuals are not so
+  // correlated that the ranges are refused.
   const auto noisy = [](const std::string& phase) {
     wells::Well w = Exponential(phase, 1000.0, 2.0);
-    for (std::size_t k = 0; k < w.rate.size(); ++k) w.rate[k] *= 1.0 + 0.05 * std::sin(7.0 * static_cast<double>(k));
+    for (std::size_t k = 0; k < w.rate.size(); ++k) w.rate[k] *= 1.0 + 0.05 * std::sin(2.0 * static_cast<double>(k));
     return w;
   };
   ReportSettings o;

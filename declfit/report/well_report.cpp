@@ -147,8 +147,8 @@ bool CalibrateRanges(const HindcastErrors& errors, const wells::Well& well, cons
   if (std::isfinite(reach) && longest < ReachBin(reach)) {
     char text[200];
     std::snprintf(text, sizeof text,
-                  "range: the hindcasts reach at most about %g times their history, this forecast %.3g "
-                  "times its own; its range may be too narrow",
+                  "range: the hindcasts reach at most about %g times their history and this forecast %.3g "
+                  "times its own: its range may be too narrow",
                   std::ldexp(1.0, longest), reach);
     AppendNote(reason, text);
   }

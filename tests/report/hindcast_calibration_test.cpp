@@ -142,9 +142,10 @@ std::map<std::string, std::string> RowOf(const WellReporter& reporter, const Wel
 // the latter the nearest to the forecasts' reach. Measured with the fixed
 // draws of this test (the figures printed): the refits' P90-P10 holds the
 // next 18 months' volume in 27 % of the wells, the calibrated one in 83 %.
-// A slip that leaves a well's own hindcasts in, takes the errors of another
-// reach, or drops the errors' spread moves the calibrated coverage out of
-// 70-90 %.
+// A slip that drops the errors' spread (their median alone) leaves the
+// calibrated coverage at the refits' 29 %. Which errors a well draws on
+// (its own left out, by reach) is held by the tests above: on this field
+// neither slip moves the coverage out of 70-90 %.
 TEST(CalibratedRanges, HoldTheFutureOfAFieldWhoseWellsChange) {
   ReportSettings o;
   o.prepare.unit = wells::TimeUnit::kMonths;

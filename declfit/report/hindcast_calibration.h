@@ -34,7 +34,7 @@ inline constexpr std::size_t kMinCalibrationErrors = 10;
 // a large field costs no more per well than a small one.
 inline constexpr std::size_t kMaxCalibrationErrors = 100;
 
-// The bin of a reach: round(log2(reach)).
+// The bin of a reach (positive and finite): round(log2(reach)).
 int ReachBin(double reach);
 
 // The errors of a run's hindcasts, by phase and reach.

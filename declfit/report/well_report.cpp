@@ -135,6 +135,12 @@ namespace {
 bool CalibrateRanges(const HindcastErrors& errors, const wells::Well& well, const ForecastValues& fv,
                      WellRanges& r, std::string& reason) {
   const double reach = (fv.tEnd - fv.tStart) / fv.tStart;
+  // A forecast that ends where it starts, or a history of no length, has no
+  // reach to compare.
+  if (!(reach > 0.0) || !std::isfinite(reach)) {
+    AppendNote(reason, "range: the forecast has no reach to compare with the hindcasts': the refits' alone");
+    return false;
+  }
   int longest = 0;
   const std::vector<double> chosen = errors.Select(well.id, well.phase, reach, longest);
   if (chosen.empty()) {
@@ -144,7 +150,7 @@ bool CalibrateRanges(const HindcastErrors& errors, const wells::Well& well, cons
   }
   r.remaining = CalibratedRange(r.remainingDraws, chosen);
   r.eur = {fv.cumToDate + r.remaining.p90, fv.cumToDate + r.remaining.p50, fv.cumToDate + r.remaining.p10};
-  if (std::isfinite(reach) && longest < ReachBin(reach)) {
+  if (longest < ReachBin(reach)) {
     char text[200];
     std::snprintf(text, sizeof text,
                   "range: the hindcasts reach at most about %g times their history and this forecast %.3g "

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "declfit/report/fitted_reserves.h"
 #include "declfit/report/forecast_units.h"
@@ -61,6 +62,7 @@ WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p
   }
   ranges.eur = typecurve::RangeOf(eur);
   ranges.remaining = typecurve::RangeOf(remaining);
+  ranges.remainingDraws = std::move(remaining);
   return ranges;
 }
 

@@ -35,6 +35,9 @@ struct WellRanges {
   // resampled (robust::Refits::refused; no refit drawn, none failed).
   // Empty with a range.
   std::string note;
+  // The remaining volume of each refit that succeeded, ascending: what a
+  // calibration combines with the field's errors (hindcast_calibration.h).
+  std::vector<double> remainingDraws;
 };
 
 // The ranges of `fit` (converged) of the prepared well `p` of the well named

@@ -126,6 +126,43 @@ std::vector<int> RatioPrimaries(const ReportSettings& o) {
 
 }  // namespace
 
+namespace {
+
+// Widens the ranges `r` of a row whose forecast is `fv` by the errors of
+// the other wells' hindcasts (hindcast_calibration.h); notes go to
+// `reason`. True when they were widened, false when too few errors left
+// them the refits' alone.
+bool CalibrateRanges(const HindcastErrors& errors, const wells::Well& well, const ForecastValues& fv,
+                     WellRanges& r, std::string& reason) {
+  const double reach = (fv.tEnd - fv.tStart) / fv.tStart;
+  // A forecast that ends where it starts, or a history of no length, has no
+  // reach to compare.
+  if (!(reach > 0.0) || !std::isfinite(reach)) {
+    AppendNote(reason, "range: the forecast has no reach to compare with the hindcasts': the refits' alone");
+    return false;
+  }
+  int longest = 0;
+  const std::vector<double> chosen = errors.Select(well.id, well.phase, reach, longest);
+  if (chosen.empty()) {
+    AppendNote(reason, "range: fewer than " + std::to_string(kMinCalibrationErrors) +
+                           " hindcasts of other wells to calibrate it: the refits' alone");
+    return false;
+  }
+  r.remaining = CalibratedRange(r.remainingDraws, chosen);
+  r.eur = {fv.cumToDate + r.remaining.p90, fv.cumToDate + r.remaining.p50, fv.cumToDate + r.remaining.p10};
+  if (longest < ReachBin(reach)) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "range: the hindcasts reach at most about %g times their history and this forecast %.3g "
+                  "times its own: its range may be too narrow",
+                  std::ldexp(1.0, longest), reach);
+    AppendNote(reason, text);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns, const LaterColumns& later) {
   std::vector<std::string> columns = Strings(kBaseColumns);
   if (forecastColumns) {
@@ -149,21 +186,24 @@ std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns, 
   }
   if (rangeColumns) {
     for (std::string& c : RangeColumns()) columns.push_back(std::move(c));
+    if (later.rangeBasis) columns.emplace_back("range_basis");
   }
   return columns;
 }
 
-WellReporter::WellReporter(const ReportSettings& options, const wells::OverrideTable* overrides)
+WellReporter::WellReporter(const ReportSettings& options, const wells::OverrideTable* overrides,
+                           const HindcastErrors* calibration)
     : options_(options),
       forecastColumns_(options.forecast.limit || options.forecast.horizon || options.forecast.dmin ||
                        (overrides != nullptr && overrides->HasForecastOverrides())),
       onTime_(!options.layout.onDays.empty() || !options.layout.onHours.empty()),
       phases_(!options.layout.phases.empty()),
       overrides_(overrides),
+      calibration_(calibration),
       ratioPrimary_(RatioPrimaries(options)),
       rows_(options.format, ResultColumns(forecastColumns_, options.uncertainty.refits > 0,
                                           {onTime_, phases_, overrides != nullptr, !ratioPrimary_.empty(),
-                                           options.prepare.segmentFactor.has_value()})),
+                                           options.prepare.segmentFactor.has_value(), calibration != nullptr})),
       forecast_(cli::OutputFormat::kCsv, ForecastFileColumns(phases_)) {}
 
 namespace {
@@ -212,6 +252,8 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
   const ForecastSpan& span = reserves.value().span;
   const double tEnd = span.tEnd;
   fv.cumToDate = span.cumToDate;
+  fv.tStart = span.tStart;
+  fv.tEnd = tEnd;
   fv.remaining = reserves.value().remaining;
   fv.eur = reserves.value().eur;
   fv.curveEur = reserves.value().curveEur;
@@ -294,7 +336,8 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
 
     // The ranges of a converged fit whose own forecast exists; their note
     // joins the reason.
-    WellRanges r{{kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, 0, {}};
+    WellRanges r{{kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, 0, {}, {}};
+    bool hindcastBasis = false;
     const bool ranged = options_.uncertainty.refits > 0 && ok && std::isfinite(fv.eur);
     if (ranged) {
       // The refits of a well with overrides are fitted and forecast as it
@@ -311,6 +354,9 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
       r = ResampledRanges(id, p, StartOfForecast(well, p, settings.prepare.unit), *fit,
                           settings.applied.empty() ? options_ : own);
       if (!r.note.empty()) AppendNote(reason, r.note);
+      if (calibration_ != nullptr && r.note.empty()) {
+        hindcastBasis = CalibrateRanges(*calibration_, well, fv, r, reason);
+      }
     }
 
     using C = cli::Cell;
@@ -364,6 +410,10 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
         cells.push_back(C::Number(v));
       }
       cells.push_back(ranged ? C::Integer(r.failed) : C::Empty());
+      if (calibration_ != nullptr) {
+        cells.push_back(!ranged || !r.note.empty() ? C::Empty()
+                                                   : C::Text(hindcastBasis ? "hindcast" : "fit-noise"));
+      }
     }
     rows_.AppendRow(report.rows, cells);
     report.outcomes.push_back(
@@ -591,6 +641,7 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
       const std::size_t ranges = RangeColumns().size();
       for (std::size_t k = 0; k + 1 < ranges; ++k) cells.push_back(C::Number(nan));
       cells.push_back(C::Empty());
+      if (calibration_ != nullptr) cells.push_back(C::Empty());
     }
     rows_.AppendRow(report.rows, cells);
     report.outcomes.push_back({p.skipped ? "skipped" : ok ? "ok" : "failed", OutcomeWell(phase), std::string(model), reason});

@@ -10,6 +10,7 @@
 
 #include "declfit/cli/row_writer.h"
 #include "declfit/report/fitted_reserves.h"
+#include "declfit/report/hindcast_calibration.h"
 #include "declfit/report/report_settings.h"
 #include "declfit/report/well_plot.h"
 #include "declfit/report/well_settings.h"
@@ -31,6 +32,9 @@ struct ForecastValues {
   double curveNpFitted = kNone;  // the curve's volume over the fitted points
   double npHistory = kNone;  // the fitted points' own volume
   double tangent = kNone, secant = kNone;  // the initial decline, effective per year
+  // The forecast's span in the fit's time: from where production ends to
+  // its end (ForecastSpan).
+  double tStart = kNone, tEnd = kNone;
 };
 
 // A time as the output shows it: a date, or the time value.
@@ -56,8 +60,12 @@ struct WellReport {
 
 class WellReporter {
  public:
-  // `overrides`, when not null, must outlive the reporter.
-  explicit WellReporter(const ReportSettings& options, const wells::OverrideTable* overrides = nullptr);
+  // `overrides`, when not null, must outlive the reporter; so must
+  // `calibration`, the errors of the run's hindcasts that widen the ranges
+  // (hindcast_calibration.h) when not null, which adds the column
+  // range_basis.
+  explicit WellReporter(const ReportSettings& options, const wells::OverrideTable* overrides = nullptr,
+                        const HindcastErrors* calibration = nullptr);
 
   // The header of the results (CSV), and of the forecast file.
   std::string Header() const { return rows_.Header(); }
@@ -99,6 +107,7 @@ class WellReporter {
   bool onTime_;  // an on-time column: the count of rows short of it
   bool phases_;  // a phase column, in the results and the forecast file
   const wells::OverrideTable* overrides_;  // null: none; an overrides column
+  const HindcastErrors* calibration_;      // null: ranges of the refits alone
   // Per phase of layout.phases: the index of its primary when it is forecast
   // from a ratio, else -1. Empty without --ratio (and no ratio columns).
   std::vector<int> ratioPrimary_;
@@ -116,6 +125,7 @@ struct LaterColumns {
   bool overrides = false;
   bool ratios = false;
   bool segment = false;
+  bool rangeBasis = false;  // range_basis, after the range columns (--calibrate)
 };
 
 // The columns of the results, in order: the later columns, then the range

@@ -463,7 +463,10 @@ bool FinishOne(WellRows&& rows, const TableLayout& layout, std::string_view phas
     }
     const auto notAPoint = [&](std::int64_t& count) {
       ++count;
-      if (volumes && !std::isnan(produced)) well.volumeNotInPoints += produced;
+      if (volumes && !std::isnan(produced)) {
+        well.volumeNotInPoints += produced;
+        well.volumesNotInPoints.push_back({period != nullptr ? periods[i].second : row.time, produced});
+      }
     };
     double rate;
     if (hasOnTime) {

@@ -62,6 +62,14 @@ struct Well {
   // time order; 0 without volumes. Every produced volume of the well is in
   // `volume` or here.
   double volumeNotInPoints = 0.0;
+  // The same volumes one by one, in the same order, each with where its row
+  // ends: the end of its period when the periods are known, else its time
+  // as read. So that a part of the history can be told its share of them.
+  struct VolumeNotInPoint {
+    double end;
+    double volume;
+  };
+  std::vector<VolumeNotInPoint> volumesNotInPoints;
   ReadCounts counts;
   // With phases (TableLayout::phases): the name of this phase, the first
   // one given, and the well's further phases in the order given, each a

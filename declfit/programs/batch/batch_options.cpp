@@ -1,5 +1,10 @@
 #include "declfit/programs/batch/batch_options.h"
 
+#include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace declfit::batch_program {
 namespace {
 
@@ -77,6 +82,16 @@ Forecast:
 Ranges:
   --uncertainty N        P90/P50/P10 of EUR and remaining from N resampled refits
   --seed S               seed of the resampling, with each well's identifier (0)
+  --calibrate hindcast   widen the ranges by the errors of the other wells'
+                         hindcasts at a comparable reach (a column
+                         range_basis); the hindcasts of --hindcast, else
+                         at 0.5,0.7
+Hindcasts:
+  --hindcast F[,F...]    fit each well on the first F of its producing life
+                         and set the forecast against what it then produced;
+                         a summary per cut on standard error
+  --hindcast-file F      write one row per well and cut to F (CSV); without
+                         --hindcast, the cuts are 0.5,0.7
 Output:
   -o, --output FILE      write the results to FILE, not standard output
   --format F             csv (default) or jsonl
@@ -94,8 +109,61 @@ Exit status: 0 every well fitted; 3 some well failed or was skipped;
 
 std::string_view BatchUsage() { return kUsage; }
 
-report::ParsedFieldCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
-  return report::ParseFieldCommandLine(argc, argv);
+ParsedBatchCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
+  static constexpr cli::KnownOption kOwn[] = {{"hindcast"}, {"hindcast-file"}, {"calibrate"}};
+  report::HindcastRequest hindcast;
+  bool cutsGiven = false;
+  report::ExtraOptions extra;
+  extra.options = kOwn;
+  extra.apply = [&](std::string_view name, std::string_view value, std::string& error) {
+    if (name == "hindcast") {
+      std::optional<std::vector<double>> cuts = report::ParseHindcastCuts(value, error);
+      if (cuts) hindcast.cuts = std::move(*cuts);
+      cutsGiven = true;
+      return cuts.has_value();
+    }
+    if (name == "hindcast-file") {
+      if (value.empty()) {
+        error = "--hindcast-file needs a file name";
+        return false;
+      }
+      hindcast.file = value;
+      return true;
+    }
+    if (value != "hindcast") {
+      error = "--calibrate needs hindcast, not '" + std::string(value) + "'";
+      return false;
+    }
+    hindcast.calibrate = true;
+    return true;
+  };
+  extra.check = [&](const report::FieldOptions& o, std::string& error) {
+    const bool any = cutsGiven || !hindcast.file.empty() || hindcast.calibrate;
+    if (!any) return true;
+    const auto fail = [&](std::string message) {
+      error = std::move(message);
+      return false;
+    };
+    const std::string what = hindcast.calibrate ? "--calibrate" : "--hindcast";
+    if (hindcast.calibrate && o.uncertainty.refits == 0) {
+      return fail("--calibrate widens the ranges: it needs --uncertainty N");
+    }
+    if (o.model == robust::ModelChoice::kAll) return fail(what + " judges one forecast per well: not with --model all");
+    for (const std::string& input : o.inputs) {
+      if (input == "-") return fail(what + " reads the inputs twice: name files, not standard input");
+    }
+    // Without --hindcast, the file and the calibration draw on the cuts
+    // of every well's half and seven tenths.
+    if (!cutsGiven) hindcast.cuts.assign(std::begin(report::kDefaultHindcastCuts), std::end(report::kDefaultHindcastCuts));
+    return true;
+  };
+  report::ParsedFieldCommandLine parsed = report::ParseFieldCommandLine(argc, argv, extra);
+  ParsedBatchCommandLine result;
+  result.action = parsed.action;
+  result.error = std::move(parsed.error);
+  static_cast<report::FieldOptions&>(result.options) = std::move(parsed.options);
+  result.options.hindcast = std::move(hindcast);
+  return result;
 }
 
 }  // namespace declfit::batch_program

@@ -16,6 +16,7 @@
 #include "declfit/cli/stop_signals.h"
 #include "declfit/cli/threads.h"
 #include "declfit/report/forecast_rollup.h"
+#include "declfit/report/hindcast_run.h"
 #include "declfit/report/report_inputs.h"
 #include "declfit/report/well_plot.h"
 #include "declfit/report/well_report.h"
@@ -50,6 +51,7 @@ int RunBatch(const BatchOptions& o) {
   std::vector<std::string> outputs{o.output};
   if (!o.forecast.forecastFile.empty()) outputs.push_back(o.forecast.forecastFile);
   if (!o.forecast.groupFile.empty()) outputs.push_back(o.forecast.groupFile);
+  if (!o.hindcast.file.empty()) outputs.push_back(o.hindcast.file);
   for (const std::optional<std::string>& clash :
        {cli::OutputOverwritesInput(report::FilesRead(o), outputs), cli::OutputsAreOneFile(outputs)}) {
     if (clash) {
@@ -67,16 +69,26 @@ int RunBatch(const BatchOptions& o) {
     Complain(error);
     return kBatchError;
   }
-  const report::WellReporter reporter(o, overrides ? &*overrides : nullptr);
+  std::string threadNote;
+  const int threads = cli::RunThreads(o.threads, threadNote);
+  if (!threadNote.empty()) Complain(threadNote);
+  // The hindcasts come first: their errors calibrate the ranges of the rows.
+  std::optional<report::HindcastRun> hindcasts;
+  if (!o.hindcast.cuts.empty() &&
+      !report::RunHindcasts(o, overrides ? &*overrides : nullptr, o.hindcast, threads, hindcasts.emplace(), error,
+                            Stopped)) {
+    if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
+    Complain(error);
+    return kBatchError;
+  }
+  const report::WellReporter reporter(o, overrides ? &*overrides : nullptr,
+                                      o.hindcast.calibrate ? &hindcasts->errors : nullptr);
   // A well of the overrides that the input does not hold (in this shard) is
   // an error: its name is likely mistyped.
   const auto unseenOverride = [&]() -> std::optional<std::string> {
     if (!overrides) return std::nullopt;
     return overrides->Unseen([&](std::string_view id) { return report::InShard(o, std::string(id)); });
   };
-  std::string threadNote;
-  const int threads = cli::RunThreads(o.threads, threadNote);
-  if (!threadNote.empty()) Complain(threadNote);
   const bool showProgress = !o.quiet && isatty(STDERR_FILENO) != 0;
   report::PlotPlacer placer;
 
@@ -108,11 +120,13 @@ int RunBatch(const BatchOptions& o) {
   // The results, then the forecast file, both opened before a byte is
   // written to either.
   cli::Output out(o.output);
-  std::optional<cli::Output> forecastFile, groupFile;
+  std::optional<cli::Output> forecastFile, groupFile, hindcastFile;
   if (!o.forecast.forecastFile.empty()) forecastFile.emplace(o.forecast.forecastFile);
   if (!o.forecast.groupFile.empty()) groupFile.emplace(o.forecast.groupFile);
-  const std::array<cli::Output*, 3> opened{&out, forecastFile ? &*forecastFile : nullptr,
-                                      groupFile ? &*groupFile : nullptr};
+  if (!o.hindcast.file.empty()) hindcastFile.emplace(o.hindcast.file);
+  const std::array<cli::Output*, 4> opened{&out, forecastFile ? &*forecastFile : nullptr,
+                                           groupFile ? &*groupFile : nullptr,
+                                           hindcastFile ? &*hindcastFile : nullptr};
   for (cli::Output* output : opened) {
     if (output != nullptr && !output->Open()) {
       Complain(output->error());
@@ -127,6 +141,7 @@ int RunBatch(const BatchOptions& o) {
     if (rollup && rollupError.empty()) rollup->Add(forecastRows, rollupError);
   };
   out.Write(reporter.Header());
+  if (hindcastFile) hindcastFile->Write(hindcasts->rows);
   writeForecast(reporter.ForecastHeader());
   if (!o.forecast.group.empty()) rollup.emplace(reporter.ForecastHeader(), groups);
 
@@ -229,6 +244,10 @@ int RunBatch(const BatchOptions& o) {
   }
   if (showProgress && signal == 0) {
     for (const std::string& line : summary.Lines()) Complain(line);
+  }
+  // The hindcasts' summary is what --hindcast asks for: said even --quiet.
+  if (hindcasts && signal == 0 && status != kBatchError) {
+    for (const std::string& line : hindcasts->summary.Lines()) Complain(line);
   }
   folders.keep = !failed;
   return signal != 0 ? cli::StopStatus(signal) : status;

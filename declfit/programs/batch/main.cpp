@@ -18,21 +18,21 @@ int main(int argc, char* argv[]) {
   FLAGS_minloglevel = google::GLOG_FATAL;
   FLAGS_logtostderr = true;
 
-  const declfit::report::ParsedFieldCommandLine command = ParseBatchCommandLine(argc, argv);
+  const ParsedBatchCommandLine command = ParseBatchCommandLine(argc, argv);
   switch (command.action) {
-    case declfit::report::ParsedFieldCommandLine::Action::kHelp: {
+    case ParsedBatchCommandLine::Action::kHelp: {
       const std::string_view usage = BatchUsage();
       std::fwrite(usage.data(), 1, usage.size(), stdout);
       return std::fflush(stdout) == 0 ? kBatchOk : kBatchError;
     }
-    case declfit::report::ParsedFieldCommandLine::Action::kVersion:
+    case ParsedBatchCommandLine::Action::kVersion:
       std::printf("declfit-batch %s\n", DECLFIT_VERSION);
       return std::fflush(stdout) == 0 ? kBatchOk : kBatchError;
-    case declfit::report::ParsedFieldCommandLine::Action::kError:
+    case ParsedBatchCommandLine::Action::kError:
       std::fprintf(stderr, "declfit-batch: %s\nTry 'declfit-batch --help' for more information.\n",
                    command.error.c_str());
       return kBatchError;
-    case declfit::report::ParsedFieldCommandLine::Action::kRun:
+    case ParsedBatchCommandLine::Action::kRun:
       break;
   }
   declfit::cli::CatchStopSignals();

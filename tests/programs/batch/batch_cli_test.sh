@@ -57,6 +57,11 @@
 #   ranges          --uncertainty: -j 1, 2 and 3 write the same bytes; the
 #                   rows of three shards and of the wells in reverse order
 #                   are the rows of the run; another --seed gives other ranges
+#   hindcast        --hindcast and --calibrate hindcast: -j 1 and 3 write
+#                   the same rows, hindcast file and summary; the shards'
+#                   rows and hindcasts are the whole run's; the rows of a
+#                   run without --calibrate are those of a run without
+#                   hindcasts
 #   rollup          --group: each group's volume and rate per month are the
 #                   sums of its wells' forecast rows in that month, per
 #                   phase with phases; a well with two groups is an error
@@ -546,6 +551,41 @@ case $check in
     awk -F, 'NR > 1 && $(NF - 6) != "" && !($(NF - 6) <= $(NF - 5) && $(NF - 5) <= $(NF - 4) &&
                                              $(NF - 3) <= $(NF - 2) && $(NF - 2) <= $(NF - 1)) { print; bad = 1 }
       END { exit bad }' "$work/j1.csv" || fail "ranges out of order"
+    ;;
+  hindcast)
+    many_wells > "$work/many.csv"
+    hindcast=(--limit 5 --time-unit months --uncertainty 20 --hindcast 0.5,0.7)
+    for j in 1 3; do
+      "$batch" -j "$j" "${hindcast[@]}" --calibrate hindcast --hindcast-file "$work/h$j.csv" "${table[@]}" \
+        "$work/many.csv" > "$work/r$j.csv" 2> "$work/e$j.txt"
+      [ $? = 3 ] || fail "-j $j: status $?"
+    done
+    cmp "$work/h1.csv" "$work/h3.csv" || fail "-j 1 and -j 3 write other hindcasts"
+    cmp "$work/r1.csv" "$work/r3.csv" || fail "-j 1 and -j 3 write other rows"
+    cmp "$work/e1.txt" "$work/e3.txt" || fail "-j 1 and -j 3 sum the hindcasts up otherwise"
+    head -n 1 "$work/r1.csv" | grep -q ',refits_failed,range_basis$' || fail "no range_basis: $(head -n 1 "$work/r1.csv")"
+    [ "$(head -n 1 "$work/h1.csv")" = "well,cut,status,reason,model,n_points,first_date,history_end,production_end,time_unit,q0,a,b,history,horizon,horizon_ratio,forecast,actual,ln_actual_forecast,forecast_p90,forecast_p50,forecast_p10,inside_p90_p10" ] ||
+      fail "hindcast columns: $(head -n 1 "$work/h1.csv")"
+    [ "$(wc -l < "$work/h1.csv")" = 481 ] || fail "$(wc -l < "$work/h1.csv") hindcast lines, expected 481"
+    [ "$(grep -c ',hindcast$' "$work/r1.csv")" = 200 ] || fail "$(grep -c ',hindcast$' "$work/r1.csv") rows calibrated, expected 200"
+    grep -q "^declfit-batch: hindcasts at 0.5 of each well's life: 200 made, 40 skipped or failed; median |ln(actual/forecast)| " \
+      "$work/e1.txt" || fail "summary: $(cat "$work/e1.txt")"
+    # Every shard's rows and hindcasts are the whole run's: a calibrated
+    # range draws on the hindcasts of every shard.
+    tail -n +2 "$work/r1.csv" | sort > "$work/whole"
+    tail -n +2 "$work/h1.csv" | sort > "$work/whole-h"
+    for k in 1 2 3; do
+      "$batch" --shard "$k/3" "${hindcast[@]}" --calibrate hindcast --hindcast-file "$work/hs$k.csv" "${table[@]}" \
+        "$work/many.csv" > "$work/shard$k.csv" 2> /dev/null
+    done
+    tail -q -n +2 "$work"/shard?.csv | sort > "$work/union"
+    tail -q -n +2 "$work"/hs?.csv | sort > "$work/union-h"
+    cmp "$work/whole" "$work/union" || fail "the shards' calibrated rows are not the whole run's"
+    cmp "$work/whole-h" "$work/union-h" || fail "the shards' hindcasts are not the whole run's"
+    # Without --calibrate the rows are those of a run without hindcasts.
+    "$batch" "${hindcast[@]}" "${table[@]}" examples/production.csv > "$work/with.csv" 2> /dev/null
+    "$batch" --limit 5 --time-unit months --uncertainty 20 "${table[@]}" examples/production.csv > "$work/without.csv"
+    cmp "$work/with.csv" "$work/without.csv" || fail "--hindcast changes the rows"
     ;;
   rollup)
     awk -F, 'BEGIN { OFS = "," } NR == 1 { print $0, "pad"; next }

@@ -1,5 +1,7 @@
 #include "declfit/programs/batch/batch_options.h"
 
+#include "declfit/report/economics_options.h"
+
 namespace declfit::batch_program {
 namespace {
 
@@ -77,6 +79,29 @@ Forecast:
 Ranges:
   --uncertainty N        P90/P50/P10 of EUR and remaining from N resampled refits
   --seed S               seed of the resampling, with each well's identifier (0)
+Economics (any of --economics, --prices, --sec-prices, --oil-price or
+--gas-price asks for them; each well's cash flow from its forecast):
+  --economics FILE       per-well terms (wi, nri, taxes, costs, capital...): a
+                         CSV keyed by the well column, a row * for defaults
+  --prices FILE          monthly prices: columns date, oil and/or gas
+  --oil-price P          flat oil price, per unit of the oil column
+  --gas-price P          flat gas price, per unit of the gas column (per MMBtu
+                         with a gas_heat_value in --economics)
+  --sec-prices FILE      twelve first-of-month prices, held flat at their
+                         average, costs unescalated
+  --product P            the product of wells without --phase: oil (default)
+                         or gas; with --phase, the phases oil, gas and water
+  --as-of DATE           the cash flow's start (default: where production ends)
+  --econ-limit R         max-cum (default), first-negative or last-positive:
+                         the economic limit on operating income
+  --econ-max-years Y     the longest economic life (default 50)
+  --discount R           annual discount rate in percent (default 10);
+                         repeatable, the first one the discounted payout's
+  --discount-timing T    end-month (default) or mid-month
+  --discount-compounding C  effective (default), nominal-monthly or continuous
+  --cashflow-file F      write every well's monthly cash flow to F
+  --group-economics-file F  with --group: each group's summed cash flow's
+                         economics to F
 Output:
   -o, --output FILE      write the results to FILE, not standard output
   --format F             csv (default) or jsonl
@@ -95,7 +120,19 @@ Exit status: 0 every well fitted; 3 some well failed or was skipped;
 std::string_view BatchUsage() { return kUsage; }
 
 report::ParsedFieldCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
-  return report::ParseFieldCommandLine(argc, argv);
+  report::EconomicsOptionParser economics;
+  const report::ExtraOptions extra{
+      report::EconomicsOptionTable(),
+      [&](std::string_view name, std::string_view value, std::string& error) {
+        return economics.Apply(name, value, error);
+      },
+      [&](const report::FieldOptions&, std::string&) { return true; }};
+  report::ParsedFieldCommandLine command = report::ParseFieldCommandLine(argc, argv, extra);
+  if (command.action == report::ParsedFieldCommandLine::Action::kRun &&
+      !economics.Check(command.options, command.error)) {
+    command.action = report::ParsedFieldCommandLine::Action::kError;
+  }
+  return command;
 }
 
 }  // namespace declfit::batch_program

@@ -103,10 +103,37 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
   }
   const std::chrono::year_month_day asOfDate = YearMonthDay(asOf);
   const std::size_t count = economics::MaxLifeMonths(s.limit);
-  const auto months = economics::EconomicMonths(asOfDate, count);
-  if (!months) {
-    e.note = std::string("economics: ") + economics::ErrorMessage(months.error());
+  auto result = economics::EconomicMonths(asOfDate, count);
+  if (!result) {
+    e.note = std::string("economics: ") + economics::ErrorMessage(result.error());
     return e;
+  }
+  std::vector<economics::EconomicMonth> months = std::move(result).value();
+  economics::EconomicTerms terms;
+  double capex = 0.0;
+  std::optional<std::int64_t> capexDay;
+  if (inputs_ != nullptr) {
+    const WellTerms& t = inputs_->TermsOf(wellId);
+    terms = t.terms;
+    capex = t.capex;
+    capexDay = t.capexDay;
+  }
+  // The months after every forecast has ended hold no volume: no revenue,
+  // no tax, their operating income minus the fixed cost, never positive.
+  // None of them can then be the limit of max-cum (the first month of the
+  // greatest cumulative) or of last-positive, nor of first-negative when the
+  // fixed cost makes them negative; they are not evaluated. (With
+  // first-negative and no fixed cost they would all be kept, at zero.)
+  const bool fixedCost = terms.fixedPerMonth.amount > 0.0 && terms.workingInterest > 0.0;
+  if (s.limit.rule != economics::LimitRule::kFirstNegative || fixedCost) {
+    double lastDay = 0.0;  // days after the as-of date where the last forecast ends
+    for (const ProductForecast& f : products) {
+      lastDay = std::max(lastDay, (f.span.tEnd - f.span.tStart) * f.units.daysPerUnit -
+                                      (static_cast<double>(asOf) - f.span.startTime));
+    }
+    std::size_t kept = 0;
+    while (kept < months.size() && months[kept].startDay < lastDay) ++kept;
+    months.resize(kept);
   }
   economics::WellVolumes gross;
   std::vector<double> history(products.size(), 0.0);
@@ -118,20 +145,16 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
     const auto at = [&](double day) { return std::min(f.span.tStart + (lead + day) / daysPerUnit, f.span.tEnd); };
     history[k] = SpanVolume(f, f.span.tStart, at(0.0));
     std::vector<double> volumes = economics::MonthlyVolumesFromIntervals(
-        months.value(), [&](double d1, double d2) { return SpanVolume(f, at(d1), at(d2)); });
+        months, [&](double d1, double d2) { return SpanVolume(f, at(d1), at(d2)); });
     (f.product == "oil" ? gross.oil : f.product == "gas" ? gross.gas : gross.water) = std::move(volumes);
   }
-  economics::EconomicTerms terms;
-  double capex = 0.0;
-  std::optional<std::int64_t> capexDay;
-  if (inputs_ != nullptr) {
-    const WellTerms& t = inputs_->TermsOf(wellId);
-    terms = t.terms;
-    capex = t.capex;
-    capexDay = t.capexDay;
-  }
   if (capex > 0.0) terms.capital.push_back({YearMonthDay(capexDay.value_or(asOf)), capex});
-  economics::Result<economics::CashFlow> flow = economics::ComputeCashFlow(asOfDate, gross, terms, s.limit);
+  // Each thread hands its last cash flow's memory to the next well's
+  // (cash_flow.h: fifty years of months, which the heap would otherwise
+  // give back and fault in anew well after well).
+  thread_local economics::CashFlow storage;
+  economics::Result<economics::CashFlow> flow =
+      economics::ComputeCashFlow(asOfDate, gross, terms, s.limit, std::move(storage));
   if (!flow) {
     if (flow.error() == economics::EconomicsError::kMissingPriceMonth) {
       e.note = "economics: the prices of " + (inputs_ ? inputs_->priceSource() : std::string("the deck")) +
@@ -178,7 +201,11 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
     }
   }
   e.summary = std::move(summary).value();
-  if (!s.groupFile.empty()) e.flow = std::move(flow).value();
+  if (!s.groupFile.empty()) {
+    e.flow = std::move(flow).value();
+  } else {
+    storage = std::move(flow).value();
+  }
   return e;
 }
 

@@ -102,13 +102,10 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
     asOf = static_cast<std::int64_t>(std::ceil(latestEnd));
   }
   const std::chrono::year_month_day asOfDate = YearMonthDay(asOf);
-  const std::size_t count = economics::MaxLifeMonths(s.limit);
-  auto result = economics::EconomicMonths(asOfDate, count);
-  if (!result) {
-    e.note = std::string("economics: ") + economics::ErrorMessage(result.error());
+  if (!economics::IsValidAsOfDate(asOfDate)) {
+    e.note = std::string("economics: ") + economics::ErrorMessage(economics::EconomicsError::kInvalidAsOfDate);
     return e;
   }
-  std::vector<economics::EconomicMonth> months = std::move(result).value();
   economics::EconomicTerms terms;
   double capex = 0.0;
   std::optional<std::int64_t> capexDay;
@@ -125,15 +122,21 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
   // fixed cost makes them negative; they are not evaluated. (With
   // first-negative and no fixed cost they would all be kept, at zero.)
   const bool fixedCost = terms.fixedPerMonth.amount > 0.0 && terms.workingInterest > 0.0;
-  if (s.limit.rule != economics::LimitRule::kFirstNegative || fixedCost) {
-    double lastDay = 0.0;  // days after the as-of date where the last forecast ends
-    for (const ProductForecast& f : products) {
-      lastDay = std::max(lastDay, (f.span.tEnd - f.span.tStart) * f.units.daysPerUnit -
-                                      (static_cast<double>(asOf) - f.span.startTime));
-    }
-    std::size_t kept = 0;
-    while (kept < months.size() && months[kept].startDay < lastDay) ++kept;
-    months.resize(kept);
+  const bool cut = s.limit.rule != economics::LimitRule::kFirstNegative || fixedCost;
+  double lastDay = 0.0;  // days after the as-of date where the last forecast ends
+  for (const ProductForecast& f : products) {
+    lastDay = std::max(lastDay, (f.span.tEnd - f.span.tStart) * f.units.daysPerUnit -
+                                    (static_cast<double>(asOf) - f.span.startTime));
+  }
+  // The months of calendar_months.h EconomicMonths, up to the life cap.
+  const std::size_t count = economics::MaxLifeMonths(s.limit);
+  std::vector<economics::EconomicMonth> months;
+  months.reserve(count);
+  economics::MonthSequence sequence(asOfDate);
+  while (months.size() < count) {
+    const economics::EconomicMonth month = sequence.Next();
+    if (cut && !(month.startDay < lastDay)) break;
+    months.push_back(month);
   }
   economics::WellVolumes gross;
   std::vector<double> history(products.size(), 0.0);

@@ -108,11 +108,15 @@ std::vector<std::string> RunSummary::Lines() const {
 }
 
 void KeptReports::Add(WellReport&& report) {
+  if (onAdd) onAdd(report);
   rows_ += report.rows;
-  if (!report.forecastRows.empty()) {
+  if (!report.forecastRows.empty() || !report.cashflowRows.empty()) {
     if (!spill_ && spillError_.empty()) spill_ = cli::OpenScratchFile(spillError_);
-    if (spill_) std::fwrite(report.forecastRows.data(), 1, report.forecastRows.size(), spill_.get());
-    spilled_.push_back(report.forecastRows.size());
+    if (spill_) {
+      std::fwrite(report.forecastRows.data(), 1, report.forecastRows.size(), spill_.get());
+      std::fwrite(report.cashflowRows.data(), 1, report.cashflowRows.size(), spill_.get());
+    }
+    spilled_.push_back({report.forecastRows.size(), report.cashflowRows.size()});
   }
   if (!report.plotNote.empty()) notes_.push_back(report.plotNote);
   for (DrawnPlot& plot : report.plots) plots_.push_back(std::move(plot));
@@ -121,6 +125,7 @@ void KeptReports::Add(WellReport&& report) {
 }
 
 void KeptReports::Discard() {
+  if (onDiscard) onDiscard();
   for (const DrawnPlot& plot : plots_) DiscardPlot(plot);
   plots_.clear();
   rows_.clear();
@@ -146,17 +151,27 @@ bool KeptReports::Finish(std::string& error) {
 }
 
 bool KeptReports::Write(const std::function<void(std::string_view)>& write,
-                        const std::function<void(std::string_view)>& take, std::string& error) {
+                        const std::function<void(std::string_view)>& take, std::string& error,
+                        const std::function<void(std::string_view)>& takeCashflow) {
   write(rows_);
   if (!spill_) return true;
   std::string rows;
-  for (const std::size_t size : spilled_) {
-    rows.resize(size);
-    if (std::fread(rows.data(), 1, size, spill_.get()) != size) {
-      error = "read error on the temporary file of the forecast rows";
-      return false;
+  for (const auto& [forecastSize, cashflowSize] : spilled_) {
+    const std::size_t sizes[] = {forecastSize, cashflowSize};
+    for (int part = 0; part < 2; ++part) {
+      const std::size_t size = sizes[part];
+      rows.resize(size);
+      if (std::fread(rows.data(), 1, size, spill_.get()) != size) {
+        error = "read error on the temporary file of the forecast rows";
+        return false;
+      }
+      if (size == 0) continue;
+      if (part == 0) {
+        take(std::string_view(rows));
+      } else if (takeCashflow) {
+        takeCashflow(std::string_view(rows));
+      }
     }
-    take(std::string_view(rows));
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "declfit/datafile/data_file.h"
@@ -110,6 +111,11 @@ class KeptReports {
   // Forgets every report, and removes the plots drawn.
   void Discard();
 
+  // Handed each report as it is added, and told when they are discarded:
+  // for what is summed as the reports come (a roll-up of cash flows).
+  std::function<void(const WellReport&)> onAdd;
+  std::function<void()> onDiscard;
+
   // Ends the keeping: the forecast rows all in their temporary file, read
   // back from its start. false, with `error` set, when that file failed, so
   // that the run can stop before it writes anything.
@@ -119,8 +125,11 @@ class KeptReports {
   // to `take`, one well's rows at a time in the order of the wells, so that
   // each piece holds whole rows; false, with `error` set, when the temporary
   // file cannot be read back.
+  // The rows of the cash-flow file go to `takeCashflow` likewise, each
+  // well's after its forecast rows.
   bool Write(const std::function<void(std::string_view)>& write,
-             const std::function<void(std::string_view)>& take, std::string& error);
+             const std::function<void(std::string_view)>& take, std::string& error,
+             const std::function<void(std::string_view)>& takeCashflow = {});
 
   // Puts the drawn plots under their names, in the order of the wells.
   void PlacePlots(PlotPlacer& placer);
@@ -134,7 +143,8 @@ class KeptReports {
  private:
   std::string rows_;
   FilePtr spill_;
-  std::vector<std::size_t> spilled_;  // the size of each well's forecast rows in it, in order
+  // The sizes of each well's forecast rows and cash-flow rows in it, in order.
+  std::vector<std::pair<std::size_t, std::size_t>> spilled_;
   std::string spillError_;  // why the temporary file could not be made
   std::vector<DrawnPlot> plots_;
   std::vector<std::string> notes_;

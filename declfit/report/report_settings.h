@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "declfit/cli/row_writer.h"
+#include "declfit/economics/cash_flow.h"
+#include "declfit/economics/summary.h"
 #include "declfit/forecast/ratio.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
@@ -51,6 +53,30 @@ struct UncertaintyOptions {
   std::uint64_t seed = 0;       // with the well's identifier, seeds its refits
 };
 
+// What each well is worth: its monthly cash flow from its forecast, cut at
+// its economic limit (economics/). Asked for by any of its inputs: an
+// economics file, a price deck, the average prices or a flat price.
+struct EconomicsSettings {
+  std::string termsFile;      // --economics: per-well terms and the '*' defaults; empty: none
+  std::string pricesFile;     // --prices: a monthly deck per product; empty: none
+  std::string secPricesFile;  // --sec-prices: twelve first-of-month prices per product; empty: none
+  std::optional<double> oilPrice, gasPrice;  // --oil-price, --gas-price: flat
+  // The as-of date, in days since 1970-01-01; nothing: each well's
+  // production end (fitted_reserves.h ProductionEndTime).
+  std::optional<std::int64_t> asOfDay;
+  economics::LimitSettings limit;
+  economics::Discounting discounting;
+  std::string cashflowFile;  // the monthly cash flow of every well; empty: none
+  // The product of a well without phases (oil or gas); with phases, each
+  // phase named oil, gas or water is that product.
+  std::string product = "oil";
+  std::string groupFile;  // with --group: each group's economics; empty: none
+
+  bool Asked() const {
+    return !termsFile.empty() || !pricesFile.empty() || !secPricesFile.empty() || oilPrice || gasPrice;
+  }
+};
+
 struct ReportSettings {
   // The inputs and how they are read.
   std::vector<std::string> inputs;  // "-" is standard input
@@ -79,6 +105,8 @@ struct ReportSettings {
   // The largest forecast ratio of the log-linear model, as a multiple of
   // its fitted value at its last fitted time; nothing: no cap.
   std::optional<double> ratioCap = kDefaultRatioCap;
+
+  EconomicsSettings economics;
 
   // The rows.
   cli::OutputFormat format = cli::OutputFormat::kCsv;

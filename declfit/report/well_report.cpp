@@ -163,7 +163,8 @@ bool CalibrateRanges(const HindcastErrors& errors, const wells::Well& well, cons
 
 }  // namespace
 
-std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns, const LaterColumns& later) {
+std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns, const LaterColumns& later,
+                                       const economics::Discounting* economics) {
   std::vector<std::string> columns = Strings(kBaseColumns);
   if (forecastColumns) {
     for (const std::string_view c : kForecastColumns) columns.emplace_back(c);
@@ -188,11 +189,14 @@ std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns, 
     for (std::string& c : RangeColumns()) columns.push_back(std::move(c));
     if (later.rangeBasis) columns.emplace_back("range_basis");
   }
+  if (economics != nullptr) {
+    for (std::string& c : EconomicsColumns(*economics)) columns.push_back(std::move(c));
+  }
   return columns;
 }
 
 WellReporter::WellReporter(const ReportSettings& options, const wells::OverrideTable* overrides,
-                           const HindcastErrors* calibration)
+                           const HindcastErrors* calibration, const EconomicsInputs* economics)
     : options_(options),
       forecastColumns_(options.forecast.limit || options.forecast.horizon || options.forecast.dmin ||
                        (overrides != nullptr && overrides->HasForecastOverrides())),
@@ -203,8 +207,14 @@ WellReporter::WellReporter(const ReportSettings& options, const wells::OverrideT
       ratioPrimary_(RatioPrimaries(options)),
       rows_(options.format, ResultColumns(forecastColumns_, options.uncertainty.refits > 0,
                                           {onTime_, phases_, overrides != nullptr, !ratioPrimary_.empty(),
-                                           options.prepare.segmentFactor.has_value(), calibration != nullptr})),
-      forecast_(cli::OutputFormat::kCsv, ForecastFileColumns(phases_)) {}
+                                           options.prepare.segmentFactor.has_value(), calibration != nullptr},
+                                          options.economics.Asked() ? &options.economics.discounting : nullptr)),
+      forecast_(cli::OutputFormat::kCsv, ForecastFileColumns(phases_)),
+      economist_(options.economics.Asked() ? std::make_unique<WellEconomist>(options, economics) : nullptr) {}
+
+std::string WellReporter::CashflowHeader() const {
+  return cli::RowWriter(cli::OutputFormat::kCsv, CashflowColumns()).Header();
+}
 
 namespace {
 
@@ -229,7 +239,7 @@ std::string_view RowModel(robust::ModelChoice choice, const robust::FitResult* f
 ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::PreparedWell& p,
                                       const robust::FitResult& fit, std::string_view model,
                                       const WellSettings& settings, std::string& reason,
-                                      WellReport& report) const {
+                                      WellReport& report, std::optional<ProductForecast>* priced) const {
   const ForecastOptions& fo = settings.forecast;
   const ForecastUnits units = UnitsOf(options_.prepare.unit);
   ForecastValues fv;
@@ -265,6 +275,7 @@ ForecastValues WellReporter::Forecast(const wells::Well& well, const wells::Prep
                        "a double");
   }
   for (const std::string& note : reserves.value().notes) AppendNote(reason, note);
+  if (priced != nullptr && std::isfinite(fv.eur)) priced->emplace(ProductForecast{{}, curve, std::nullopt, span, units});
   // The same note whether or not the file is asked for: a row does not
   // depend on other options.
   const std::optional<std::string> rowsProblem =
@@ -293,12 +304,96 @@ std::string OutcomeWell(const wells::Well& well) {
 WellReport WellReporter::Report(const wells::Well& well) const {
   if (!ratioPrimary_.empty()) return ReportWithRatios(well);
   WellReport report;
-  ReportPhase(well, report);
-  for (const wells::Well& phase : well.phases) ReportPhase(phase, report);
+  if (!economist_) {
+    ReportPhase(well, report);
+    for (const wells::Well& phase : well.phases) ReportPhase(phase, report);
+    return report;
+  }
+  std::vector<PhaseDrafts> drafts(1 + well.phases.size());
+  ReportPhase(well, report, nullptr, &drafts[0]);
+  for (std::size_t k = 0; k < well.phases.size(); ++k) ReportPhase(well.phases[k], report, nullptr, &drafts[k + 1]);
+  FinishRows(well, drafts, report);
   return report;
 }
 
-void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, PhaseFit* keep) const {
+void WellReporter::EmitRow(WellReport& report, std::vector<cli::Cell>& cells, RowOutcome outcome,
+                           PhaseDrafts* drafts, std::optional<ProductForecast> forecast) const {
+  if (drafts == nullptr) {
+    rows_.AppendRow(report.rows, cells);
+    report.outcomes.push_back(std::move(outcome));
+    return;
+  }
+  RowDraft& d = drafts->emplace_back();
+  // The texts of the cells are copied: the row is written once the well's
+  // other phases are reported, after their sources are gone.
+  for (cli::Cell& c : cells) {
+    if (c.kind == cli::Cell::Kind::kText) {
+      d.texts.emplace_back(c.text);
+      c.text = d.texts.back();
+    }
+  }
+  d.cells = std::move(cells);
+  d.outcome = std::move(outcome);
+  d.forecast = std::move(forecast);
+}
+
+void WellReporter::FinishRows(const wells::Well& well, std::vector<PhaseDrafts>& phases, WellReport& report) const {
+  // The product of each phase: its name, or --product without phases.
+  std::vector<std::string_view> product(phases.size());
+  for (std::size_t k = 0; k < phases.size(); ++k) {
+    const std::string& name = k == 0 ? well.phase : well.phases[k - 1].phase;
+    product[k] = name.empty() ? std::string_view(options_.economics.product) : std::string_view(name);
+  }
+  std::size_t rowCount = 0;
+  for (const PhaseDrafts& p : phases) rowCount = std::max(rowCount, p.size());
+  // Row i of every phase: one curve each (the i-th model with --model all).
+  std::vector<WellEconomics> economics(rowCount);
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    std::vector<ProductForecast> forecasts;
+    std::string_view missing;
+    std::string_view model;
+    for (std::size_t k = 0; k < phases.size(); ++k) {
+      const RowDraft* d = i < phases[k].size() ? &phases[k][i] : nullptr;
+      if (k == 0 && d != nullptr) model = d->outcome.model;
+      if (d == nullptr || !d->forecast) {
+        if (missing.empty()) missing = product[k];
+        continue;
+      }
+      forecasts.push_back(*d->forecast);
+      forecasts.back().product = product[k];
+    }
+    economics[i] = economist_->Evaluate(well.id, well.hasDates, model, forecasts, missing);
+    report.cashflowRows += economics[i].cashflowRows;
+  }
+  // A roll-up sums one curve per well (--group is not with --model all).
+  if (!economics.empty() && economics[0].flow) {
+    report.cashFlow = std::move(economics[0].flow);
+    report.wellId = well.id;
+  }
+  for (std::size_t k = 0; k < phases.size(); ++k) {
+    for (std::size_t i = 0; i < phases[k].size(); ++i) {
+      RowDraft& d = phases[k][i];
+      const WellEconomics& e = economics[i];
+      if (!e.note.empty()) {
+        AppendNote(d.outcome.reason, e.note);
+        d.cells[3] = cli::Cell::Text(d.outcome.reason);
+      }
+      // The product's own econ_eur: its place among the forecasts given.
+      double eur = kNaN;
+      if (e.summary) {
+        std::size_t place = 0;
+        for (std::size_t j = 0; j < k; ++j) place += phases[j].size() > i && phases[j][i].forecast ? 1 : 0;
+        if (d.forecast && place < e.eur.size()) eur = e.eur[place];
+      }
+      economist_->AppendCells(d.cells, d.texts, e, eur, k == 0);
+      rows_.AppendRow(report.rows, d.cells);
+      report.outcomes.push_back(std::move(d.outcome));
+    }
+  }
+}
+
+void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, PhaseFit* keep,
+                               PhaseDrafts* drafts) const {
   PhaseFit own;
   PhaseFit& f = keep != nullptr ? *keep : own;
   f.settings = SettingsOf(options_, overrides_ ? overrides_->Find(well.id) : nullptr);
@@ -321,7 +416,8 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
     const std::string_view model = RowModel(settings.model, fit, i);
     std::string reason = p.skipped ? *p.skipped : fit->reason;
     ForecastValues fv;
-    if (forecastColumns_ && ok) fv = Forecast(well, p, *fit, model, settings, reason, report);
+    std::optional<ProductForecast> priced;
+    if (forecastColumns_ && ok) fv = Forecast(well, p, *fit, model, settings, reason, report, &priced);
     // Without a forecast, the plot shows the fit alone.
     if (!forecastColumns_ && ok && !options_.forecast.plotDir.empty()) {
       const auto curve = MakeFittedCurve({fit->q0, fit->a, fit->b}, std::nullopt,
@@ -415,9 +511,9 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
                                                    : C::Text(hindcastBasis ? "hindcast" : "fit-noise"));
       }
     }
-    rows_.AppendRow(report.rows, cells);
-    report.outcomes.push_back(
-        {p.skipped ? "skipped" : StatusName(fit->status), OutcomeWell(well), std::string(model), reason});
+    EmitRow(report, cells,
+            {p.skipped ? "skipped" : StatusName(fit->status), OutcomeWell(well), std::string(model), reason}, drafts,
+            std::move(priced));
   }
 }
 
@@ -440,13 +536,15 @@ WellReport WellReporter::ReportWithRatios(const wells::Well& well) const {
   const std::size_t n = std::min(all.size(), ratioPrimary_.size());
   std::vector<WellReport> parts(n);
   std::vector<PhaseFit> fits(n);
+  std::vector<PhaseDrafts> drafts(economist_ ? n : 0);
+  const auto draftsOf = [&](std::size_t i) { return economist_ ? &drafts[i] : nullptr; };
   // The fitted phases first: the others are forecast from them.
   for (std::size_t i = 0; i < n; ++i) {
-    if (ratioPrimary_[i] < 0) ReportPhase(*all[i], parts[i], &fits[i]);
+    if (ratioPrimary_[i] < 0) ReportPhase(*all[i], parts[i], &fits[i], draftsOf(i));
   }
   for (std::size_t i = 0; i < n; ++i) {
     const int j = ratioPrimary_[i];
-    if (j >= 0) ReportRatioPhase(*all[i], *all[j], options_.layout.phases[j].name, fits[j], parts[i]);
+    if (j >= 0) ReportRatioPhase(*all[i], *all[j], options_.layout.phases[j].name, fits[j], parts[i], draftsOf(i));
   }
   WellReport report;
   for (WellReport& part : parts) {
@@ -457,12 +555,18 @@ WellReport WellReporter::ReportWithRatios(const wells::Well& well) const {
     for (RowOutcome& outcome : part.outcomes) report.outcomes.push_back(std::move(outcome));
     report.allOk = report.allOk && part.allOk;
   }
+  if (economist_) {
+    // The phases beyond those of the layout (none in a well read from a
+    // table) are not reported here.
+    drafts.resize(n);
+    FinishRows(well, drafts, report);
+  }
   return report;
 }
 
 void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well& primary,
                                     std::string_view primaryName, const PhaseFit& fit,
-                                    WellReport& report) const {
+                                    WellReport& report, PhaseDrafts* drafts) const {
   const WellSettings& settings = fit.settings;
   const wells::PreparedWell& p = fit.p;
   const ForecastUnits units = UnitsOf(settings.prepare.unit);
@@ -522,6 +626,7 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
     if (fitted && trend.kAtBound) AppendNote(reason, "ratio growth on its bound");
 
     ForecastValues fv;
+    std::optional<ProductForecast> priced;
     if (forecastColumns_ && ok) {
       const ForecastOptions& fo = settings.forecast;
       const double startTime = ProductionEndTime(primary);
@@ -584,6 +689,7 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
           if (!fo.forecastFile.empty() && !rowsProblem) {
             AppendForecastRows(forecast_, report.forecastRows, phase, p, model, curve, span, units, &trend);
           }
+          priced.emplace(ProductForecast{{}, curve, trend, span, units});
         }
       }
     }
@@ -643,8 +749,8 @@ void WellReporter::ReportRatioPhase(const wells::Well& phase, const wells::Well&
       cells.push_back(C::Empty());
       if (calibration_ != nullptr) cells.push_back(C::Empty());
     }
-    rows_.AppendRow(report.rows, cells);
-    report.outcomes.push_back({p.skipped ? "skipped" : ok ? "ok" : "failed", OutcomeWell(phase), std::string(model), reason});
+    EmitRow(report, cells, {p.skipped ? "skipped" : ok ? "ok" : "failed", OutcomeWell(phase), std::string(model), reason},
+            drafts, std::move(priced));
   }
 }
 

@@ -4,14 +4,19 @@
 #pragma once
 
 #include <limits>
+#include <list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "declfit/cli/row_writer.h"
+#include "declfit/report/economics_inputs.h"
 #include "declfit/report/fitted_reserves.h"
 #include "declfit/report/hindcast_calibration.h"
 #include "declfit/report/report_settings.h"
+#include "declfit/report/well_economics.h"
 #include "declfit/report/well_plot.h"
 #include "declfit/report/well_settings.h"
 #include "declfit/robust/decline_fit.h"
@@ -52,6 +57,11 @@ struct RowOutcome {
 struct WellReport {
   std::string rows;          // its rows of the results, in the output format
   std::string forecastRows;  // its rows of the forecast file (CSV), if asked
+  std::string cashflowRows;  // its rows of the cash-flow file (CSV), if asked
+  // Its cash flow, for a roll-up by group (--group-economics-file): when
+  // asked for and the well has one.
+  std::optional<economics::CashFlow> cashFlow;
+  std::string wellId;
   std::string plotNote;      // why a plot could not be written; empty if none
   std::vector<DrawnPlot> plots;  // drawn, put under their names by the run
   std::vector<RowOutcome> outcomes;  // one per row, in order
@@ -60,12 +70,15 @@ struct WellReport {
 
 class WellReporter {
  public:
-  // `overrides`, when not null, must outlive the reporter; so must
-  // `calibration`, the errors of the run's hindcasts that widen the ranges
-  // (hindcast_calibration.h) when not null, which adds the column
-  // range_basis.
+  // `overrides`, `calibration` and `economics`, when not null, must outlive
+  // the reporter. `calibration` holds the errors of the run's hindcasts that
+  // widen the ranges (hindcast_calibration.h) and adds the column
+  // range_basis; with options.economics.Asked(), `economics` holds the terms
+  // read.
   explicit WellReporter(const ReportSettings& options, const wells::OverrideTable* overrides = nullptr,
-                        const HindcastErrors* calibration = nullptr);
+                        const HindcastErrors* calibration = nullptr, const EconomicsInputs* economics = nullptr);
+  // The header of the cash-flow file (CSV).
+  std::string CashflowHeader() const;
 
   // The header of the results (CSV), and of the forecast file.
   std::string Header() const { return rows_.Header(); }
@@ -86,21 +99,39 @@ class WellReporter {
     std::vector<robust::FitResult> fits;
   };
 
+  // A row kept until the economics of its well are known: its cells, the
+  // texts they point into, its outcome and its forecast.
+  struct RowDraft {
+    std::list<std::string> texts;
+    std::vector<cli::Cell> cells;
+    RowOutcome outcome;
+    std::optional<ProductForecast> forecast;
+  };
+  using PhaseDrafts = std::vector<RowDraft>;
+
+  // A row out: written, or kept in `drafts` when not null.
+  void EmitRow(WellReport& report, std::vector<cli::Cell>& cells, RowOutcome outcome, PhaseDrafts* drafts,
+               std::optional<ProductForecast> forecast) const;
+  // The rows of the phases' drafts, the economics of each row index added.
+  void FinishRows(const wells::Well& well, std::vector<PhaseDrafts>& phases, WellReport& report) const;
+
   // Appends the rows of one phase (or of the well without phases); keeps
   // its fit in `keep` when not null.
-  void ReportPhase(const wells::Well& well, WellReport& report, PhaseFit* keep = nullptr) const;
+  void ReportPhase(const wells::Well& well, WellReport& report, PhaseFit* keep = nullptr,
+                   PhaseDrafts* drafts = nullptr) const;
   // The rows of the phases in `parts`, one report per phase, in order.
   WellReport ReportWithRatios(const wells::Well& well) const;
   // Appends the rows of a phase forecast from its ratio to `primary`, one
   // per row of the primary (ratio_report.cpp).
   void ReportRatioPhase(const wells::Well& phase, const wells::Well& primary, std::string_view primaryName,
-                        const PhaseFit& fit, WellReport& report) const;
+                        const PhaseFit& fit, WellReport& report, PhaseDrafts* drafts = nullptr) const;
 
   // The forecast of one fitted row: its columns, its rows of the forecast
   // file and its plot when asked; notes go to `reason` and the plot note.
   ForecastValues Forecast(const wells::Well& well, const wells::PreparedWell& p,
                           const robust::FitResult& fit, std::string_view model, const WellSettings& settings,
-                          std::string& reason, WellReport& report) const;
+                          std::string& reason, WellReport& report,
+                          std::optional<ProductForecast>* priced = nullptr) const;
 
   const ReportSettings& options_;
   bool forecastColumns_;
@@ -113,6 +144,7 @@ class WellReporter {
   std::vector<int> ratioPrimary_;
   cli::RowWriter rows_;
   cli::RowWriter forecast_;
+  std::unique_ptr<WellEconomist> economist_;  // null without economics
 };
 
 // The columns that options other than the forecast's add, each only when
@@ -130,8 +162,11 @@ struct LaterColumns {
 
 // The columns of the results, in order: the later columns, then the range
 // columns (well_ranges.h), with --uncertainty only, after every other.
+// With economics (`economics` not null), their columns (well_economics.h)
+// come last.
 std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns = false,
-                                       const LaterColumns& later = {});
+                                       const LaterColumns& later = {},
+                                       const economics::Discounting* economics = nullptr);
 
 // The number of ratio columns, with --ratio.
 inline constexpr std::size_t kRatioColumnCount = 7;

@@ -13,6 +13,9 @@ namespace declfit::report {
 std::vector<std::string> FilesRead(const ReportSettings& o) {
   std::vector<std::string> files = o.inputs;
   if (!o.overrides.empty()) files.push_back(o.overrides);
+  for (const std::string* file : {&o.economics.termsFile, &o.economics.pricesFile, &o.economics.secPricesFile}) {
+    if (!file->empty()) files.push_back(*file);
+  }
   return files;
 }
 

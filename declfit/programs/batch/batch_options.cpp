@@ -2,8 +2,11 @@
 
 #include <iterator>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
+
+#include "declfit/report/economics_options.h"
 
 namespace declfit::batch_program {
 namespace {
@@ -92,6 +95,29 @@ Hindcasts:
                          a summary per cut on standard error
   --hindcast-file F      write one row per well and cut to F (CSV); without
                          --hindcast, the cuts are 0.5,0.7
+Economics (any of --economics, --prices, --sec-prices, --oil-price or
+--gas-price asks for them; each well's cash flow from its forecast):
+  --economics FILE       per-well terms (wi, nri, taxes, costs, capital...): a
+                         CSV keyed by the well column, a row * for defaults
+  --prices FILE          monthly prices: columns date, oil and/or gas
+  --oil-price P          flat oil price, per unit of the oil column
+  --gas-price P          flat gas price, per unit of the gas column (per MMBtu
+                         with a gas_heat_value in --economics)
+  --sec-prices FILE      twelve first-of-month prices, held flat at their
+                         average, costs unescalated
+  --product P            the product of wells without --phase: oil (default)
+                         or gas; with --phase, the phases oil, gas and water
+  --as-of DATE           the cash flow's start (default: where production ends)
+  --econ-limit R         max-cum (default), first-negative or last-positive:
+                         the economic limit on operating income
+  --econ-max-years Y     the longest economic life (default 50)
+  --discount R           annual discount rate in percent (default 10);
+                         repeatable, the first one the discounted payout's
+  --discount-timing T    end-month (default) or mid-month
+  --discount-compounding C  effective (default), nominal-monthly or continuous
+  --cashflow-file F      write every well's monthly cash flow to F
+  --group-economics-file F  with --group: each group's summed cash flow's
+                         economics to F
 Output:
   -o, --output FILE      write the results to FILE, not standard output
   --format F             csv (default) or jsonl
@@ -110,12 +136,17 @@ Exit status: 0 every well fitted; 3 some well failed or was skipped;
 std::string_view BatchUsage() { return kUsage; }
 
 ParsedBatchCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
-  static constexpr cli::KnownOption kOwn[] = {{"hindcast"}, {"hindcast-file"}, {"calibrate"}};
+  static constexpr cli::KnownOption kHindcast[] = {{"hindcast"}, {"hindcast-file"}, {"calibrate"}};
+  std::vector<cli::KnownOption> own(std::begin(kHindcast), std::end(kHindcast));
+  const std::span<const cli::KnownOption> economicsTable = report::EconomicsOptionTable();
+  own.insert(own.end(), economicsTable.begin(), economicsTable.end());
+  report::EconomicsOptionParser economics;
   report::HindcastRequest hindcast;
   bool cutsGiven = false;
   report::ExtraOptions extra;
-  extra.options = kOwn;
+  extra.options = own;
   extra.apply = [&](std::string_view name, std::string_view value, std::string& error) {
+    if (report::EconomicsOptionParser::Knows(name)) return economics.Apply(name, value, error);
     if (name == "hindcast") {
       std::optional<std::vector<double>> cuts = report::ParseHindcastCuts(value, error);
       if (cuts) hindcast.cuts = std::move(*cuts);
@@ -163,6 +194,9 @@ ParsedBatchCommandLine ParseBatchCommandLine(int argc, const char* const* argv) 
   result.error = std::move(parsed.error);
   static_cast<report::FieldOptions&>(result.options) = std::move(parsed.options);
   result.options.hindcast = std::move(hindcast);
+  if (result.action == ParsedBatchCommandLine::Action::kRun && !economics.Check(result.options, result.error)) {
+    result.action = ParsedBatchCommandLine::Action::kError;
+  }
   return result;
 }
 

@@ -15,6 +15,8 @@
 #include "declfit/cli/progress.h"
 #include "declfit/cli/stop_signals.h"
 #include "declfit/cli/threads.h"
+#include "declfit/report/economics_inputs.h"
+#include "declfit/report/economics_rollup.h"
 #include "declfit/report/forecast_rollup.h"
 #include "declfit/report/hindcast_run.h"
 #include "declfit/report/report_inputs.h"
@@ -52,6 +54,8 @@ int RunBatch(const BatchOptions& o) {
   if (!o.forecast.forecastFile.empty()) outputs.push_back(o.forecast.forecastFile);
   if (!o.forecast.groupFile.empty()) outputs.push_back(o.forecast.groupFile);
   if (!o.hindcast.file.empty()) outputs.push_back(o.hindcast.file);
+  if (!o.economics.cashflowFile.empty()) outputs.push_back(o.economics.cashflowFile);
+  if (!o.economics.groupFile.empty()) outputs.push_back(o.economics.groupFile);
   for (const std::optional<std::string>& clash :
        {cli::OutputOverwritesInput(report::FilesRead(o), outputs), cli::OutputsAreOneFile(outputs)}) {
     if (clash) {
@@ -81,20 +85,55 @@ int RunBatch(const BatchOptions& o) {
     Complain(error);
     return kBatchError;
   }
+  std::optional<report::EconomicsInputs> economics;
+  if (o.economics.Asked() && !economics.emplace().Read(o, error)) {
+    Complain(error);
+    return kBatchError;
+  }
   const report::WellReporter reporter(o, overrides ? &*overrides : nullptr,
-                                      o.hindcast.calibrate ? &hindcasts->errors : nullptr);
+                                      o.hindcast.calibrate ? &hindcasts->errors : nullptr,
+                                      economics ? &*economics : nullptr);
   // A well of the overrides that the input does not hold (in this shard) is
   // an error: its name is likely mistyped.
+  // So is a well of the economics file.
   const auto unseenOverride = [&]() -> std::optional<std::string> {
-    if (!overrides) return std::nullopt;
-    return overrides->Unseen([&](std::string_view id) { return report::InShard(o, std::string(id)); });
+    const auto inShard = [&](std::string_view id) { return report::InShard(o, std::string(id)); };
+    if (overrides) {
+      if (std::optional<std::string> unseen = overrides->Unseen(inShard)) return unseen;
+    }
+    if (economics) return economics->Unseen(inShard);
+    return std::nullopt;
   };
   const bool showProgress = !o.quiet && isatty(STDERR_FILENO) != 0;
   report::PlotPlacer placer;
 
+  // The groups of a roll-up, read before any output is opened (with the
+  // economics' roll-up, before the wells: it sums them as they come).
+  std::unordered_map<std::string, std::string> groups;
+  const bool groupsFirst = !o.economics.groupFile.empty();
+  if (groupsFirst && !report::ReadWellValues(o, o.forecast.group, groups, error)) {
+    Complain(error);
+    return kBatchError;
+  }
+  std::optional<report::EconomicsRollup> economicsRollup;
+  std::string economicsRollupError;
+  if (groupsFirst) economicsRollup.emplace(o.economics, groups);
+  const auto rollUpEconomics = [&](const report::WellReport& r) {
+    if (economicsRollup && r.cashFlow && economicsRollupError.empty()) {
+      economicsRollup->Add(r.wellId, *r.cashFlow, economicsRollupError);
+    }
+  };
+
   // Without --grouped, everything is read before a byte is written, and a
   // run that fails leaves nothing: no results, no forecast file, no plot.
   report::KeptReports kept;
+  if (economicsRollup) {
+    kept.onAdd = rollUpEconomics;
+    kept.onDiscard = [&] {
+      economicsRollup->Clear();
+      economicsRollupError.clear();
+    };
+  }
   const report::RunVoice voice{"declfit-batch", showProgress, Complain};
   if (!o.grouped && !(report::ReportKept(o, reporter, threads, voice, kept, error, Stopped) && kept.Finish(error))) {
     if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
@@ -109,8 +148,7 @@ int RunBatch(const BatchOptions& o) {
   }
 
   // The groups of a roll-up, read before any output is opened.
-  std::unordered_map<std::string, std::string> groups;
-  if (!o.forecast.group.empty() && !report::ReadWellValues(o, o.forecast.group, groups, error)) {
+  if (!groupsFirst && !o.forecast.group.empty() && !report::ReadWellValues(o, o.forecast.group, groups, error)) {
     Complain(error);
     return kBatchError;
   }
@@ -120,13 +158,18 @@ int RunBatch(const BatchOptions& o) {
   // The results, then the forecast file, both opened before a byte is
   // written to either.
   cli::Output out(o.output);
-  std::optional<cli::Output> forecastFile, groupFile, hindcastFile;
+  std::optional<cli::Output> forecastFile, groupFile, hindcastFile, cashflowFile, groupEconomicsFile;
   if (!o.forecast.forecastFile.empty()) forecastFile.emplace(o.forecast.forecastFile);
   if (!o.forecast.groupFile.empty()) groupFile.emplace(o.forecast.groupFile);
   if (!o.hindcast.file.empty()) hindcastFile.emplace(o.hindcast.file);
-  const std::array<cli::Output*, 4> opened{&out, forecastFile ? &*forecastFile : nullptr,
+  if (!o.economics.cashflowFile.empty()) cashflowFile.emplace(o.economics.cashflowFile);
+  if (!o.economics.groupFile.empty()) groupEconomicsFile.emplace(o.economics.groupFile);
+  const std::array<cli::Output*, 6> opened{&out,
+                                           forecastFile ? &*forecastFile : nullptr,
                                            groupFile ? &*groupFile : nullptr,
-                                           hindcastFile ? &*hindcastFile : nullptr};
+                                           hindcastFile ? &*hindcastFile : nullptr,
+                                           cashflowFile ? &*cashflowFile : nullptr,
+                                           groupEconomicsFile ? &*groupEconomicsFile : nullptr};
   for (cli::Output* output : opened) {
     if (output != nullptr && !output->Open()) {
       Complain(output->error());
@@ -140,9 +183,13 @@ int RunBatch(const BatchOptions& o) {
     if (forecastFile) forecastFile->Write(forecastRows);
     if (rollup && rollupError.empty()) rollup->Add(forecastRows, rollupError);
   };
+  const auto writeCashflow = [&](std::string_view rows) {
+    if (cashflowFile) cashflowFile->Write(rows);
+  };
   out.Write(reporter.Header());
   if (hindcastFile) hindcastFile->Write(hindcasts->rows);
   writeForecast(reporter.ForecastHeader());
+  writeCashflow(reporter.CashflowHeader());
   if (!o.forecast.group.empty()) rollup.emplace(reporter.ForecastHeader(), groups);
 
   int status = kBatchOk;
@@ -170,6 +217,8 @@ int RunBatch(const BatchOptions& o) {
                 }
                 out.Write(report.rows);
                 writeForecast(report.forecastRows);
+                writeCashflow(report.cashflowRows);
+                rollUpEconomics(report);
                 if (!report.plotNote.empty()) Complain(report.plotNote);
                 for (const report::DrawnPlot& plot : report.plots) {
                   if (const std::optional<std::string> note = placer.Place(plot)) Complain(*note);
@@ -190,7 +239,7 @@ int RunBatch(const BatchOptions& o) {
       status = kBatchError;
     }
   } else {
-    if (!kept.Write([&](std::string_view rows) { out.Write(rows); }, writeForecast, error)) {
+    if (!kept.Write([&](std::string_view rows) { out.Write(rows); }, writeForecast, error, writeCashflow)) {
       Complain(error);
       status = kBatchError;
     }
@@ -208,6 +257,14 @@ int RunBatch(const BatchOptions& o) {
                  o.forecast.group + "\": they are rolled up in the group with the empty name");
       }
       groupFile->Write(rollup->Table(o.format));
+    }
+  }
+  if (economicsRollup) {
+    if (!economicsRollupError.empty()) {
+      Complain(economicsRollupError);
+      status = kBatchError;
+    } else {
+      groupEconomicsFile->Write(economicsRollup->Table(o.format));
     }
   }
   for (cli::Output* output : opened) {

@@ -84,6 +84,23 @@
 #                   beyond the cap runs with a note; an output that is one
 #                   of the inputs, by any name, is refused and left intact;
 #                   so are the results and the forecast file in one file
+#   economics       a three-phase table priced (--economics, flat prices,
+#                   two rates): -j 1 and 3, --grouped, the shards and the
+#                   wells in reverse order give the same results and cash-flow
+#                   file; each month's gross volume is the forecast file's
+#                   volume of that calendar month; the discount factors of
+#                   each timing and compounding are their closed forms and
+#                   pv10 the sum of the discounted NCF; each month's NCF is
+#                   revenue less taxes, costs and capital, and the well's
+#                   columns the sums of its months; ad valorem on revenue
+#                   after severance, or on revenue; half the interests halve
+#                   every money column and keep the life, the rate of return
+#                   and the payout; a new well's payout is its cumulative
+#                   NCF's crossing; a well that never pays says so; a
+#                   field's summed cash flow has its wells' PVs, the same
+#                   bytes for the wells in reverse order; a price
+#                   deck, the average prices; every fault of an economics
+#                   input is an error naming its file and line
 set -u
 check=$1
 batch=$2
@@ -908,6 +925,214 @@ CASES
     [ $? = 1 ] || fail "$case_name: status $?"
     [ "$(cat "$work/kept/out.csv")" = "old table" ] || fail "$case_name: the output was replaced"
     [ "$(ls -A "$work/kept" | tr '\n' ' ')" = "link.csv out.csv " ] || fail "$case_name: left behind: $(ls -A "$work/kept")"
+    ;;
+  economics)
+    many_phase_wells > "$work/many.csv"
+    # Defaults for every well, one well with its own interests and a new
+    # well's capital on the as-of date; the differentials in the header's
+    # order.
+    printf '%s\n' 'well,wi,nri,opex_fixed,opex_oil,opex_gas,opex_water,severance_oil_pct,severance_gas_pct,ad_valorem_pct,oil_differential,oil_differential_pct,capex,abandonment' \
+      '*,0.75,0.6,2500,1.5,0.2,0.5,4.6,7.5,2,-2,-5,,20000' \
+      'TP1-02,1,0.8,,,,,,,,,,1500000,' > "$work/terms.csv"
+    econ=("${phases[@]}" --limit 5 --economics "$work/terms.csv" --oil-price 70 --gas-price 3 --discount 10 --discount 15)
+    for j in 1 3; do
+      "$batch" -j "$j" "${econ[@]}" --cashflow-file "$work/cf$j.csv" "$work/many.csv" > "$work/e$j.csv" ||
+        fail "-j $j: status $?"
+    done
+    cmp "$work/e1.csv" "$work/e3.csv" || fail "-j 1 and -j 3 differ"
+    cmp "$work/cf1.csv" "$work/cf3.csv" || fail "cash flow: -j 1 and -j 3 differ"
+    [ "$(wc -l < "$work/cf1.csv")" -gt 1000 ] || fail "cash flow of $(wc -l < "$work/cf1.csv") lines"
+    "$batch" --grouped -j 2 "${econ[@]}" --cashflow-file "$work/cfg.csv" "$work/many.csv" > "$work/eg.csv" ||
+      fail "--grouped: status $?"
+    cmp "$work/e1.csv" "$work/eg.csv" || fail "--grouped differs"
+    cmp "$work/cf1.csv" "$work/cfg.csv" || fail "cash flow: --grouped differs"
+    tail -n +2 "$work/e1.csv" | sort > "$work/whole"
+    tail -n +2 "$work/cf1.csv" | sort > "$work/cfwhole"
+    for k in 1 2 3; do
+      "$batch" --shard "$k/3" "${econ[@]}" --cashflow-file "$work/cfs$k.csv" "$work/many.csv" > "$work/s$k.csv" ||
+        fail "shard $k: status $?"
+    done
+    tail -q -n +2 "$work"/s?.csv | sort | cmp -s - "$work/whole" || fail "the shards together are not the whole run"
+    tail -q -n +2 "$work"/cfs?.csv | sort | cmp -s - "$work/cfwhole" || fail "the shards' cash flows are not the run's"
+    # The wells in reverse order: the same rows and cash flows.
+    awk -F, 'NR == 1 { print; next } { if ($1 != last) { n++; last = $1 } rows[n] = rows[n] $0 "\n" }
+      END { for (i = n; i >= 1; i--) printf "%s", rows[i] }' "$work/many.csv" > "$work/reversed.csv"
+    "$batch" "${econ[@]}" --cashflow-file "$work/cfr.csv" "$work/reversed.csv" > "$work/er.csv" ||
+      fail "reversed: status $?"
+    tail -n +2 "$work/er.csv" | sort | cmp -s - "$work/whole" || fail "the wells in reverse order give other rows"
+    tail -n +2 "$work/cfr.csv" | sort | cmp -s - "$work/cfwhole" || fail "the wells in reverse order give other cash flows"
+    ! grep -q '"' "$work/e1.csv" || fail "a quoted field: the checks below split on commas"
+    # Roll-ups: the wells of a field summed month by month at one as-of
+    # date; its PVs the sums of its wells', the same bytes for the wells in
+    # reverse order.
+    awk -F, 'NR == 1 { print $0 ",field"; next } { f = $1; sub(/-.*/, "", f); print $0 "," f }' "$work/many.csv" > "$work/fields.csv"
+    awk -F, 'NR == 1 { print $0 ",field"; next } { f = $1; sub(/-.*/, "", f); print $0 "," f }' "$work/reversed.csv" > "$work/fields_r.csv"
+    grouped=("${econ[@]}" --as-of 2023-01-01 --group field --group-file "$work/gf.csv" --forecast-file "$work/gfc.csv")
+    "$batch" "${grouped[@]}" --group-economics-file "$work/ge.csv" "$work/fields.csv" > "$work/ge_rows.csv" ||
+      fail "group economics: status $?"
+    "$batch" "${grouped[@]}" --group-economics-file "$work/ge_r.csv" "$work/fields_r.csv" > /dev/null ||
+      fail "group economics, reversed: status $?"
+    cmp "$work/ge.csv" "$work/ge_r.csv" || fail "group economics: the wells in reverse order differ"
+    [ "$(wc -l < "$work/ge.csv")" = 21 ] || fail "$(wc -l < "$work/ge.csv") lines of group economics"
+    awk -F, 'FNR == 1 { for (i = 1; i <= NF; i++) c[FILENAME, $i] = i; next }
+      function f(name) { return $(c[FILENAME, name]) }
+      NR == FNR { if (f("phase") == "oil") { g = $1; sub(/-.*/, "", g); pv[g] += f("pv10"); ncf[g] += f("ncf"); n[g]++ } next }
+      { d = f("pv10") - pv[$1]; if (d < 0) d = -d; e = f("ncf") - ncf[$1]; if (e < 0) e = -e
+        if (f("wells") != n[$1] || d > 1e-9 * (pv[$1] < 0 ? -pv[$1] : pv[$1]) || e > 1e-9 * (ncf[$1] < 0 ? -ncf[$1] : ncf[$1])) {
+          print $1 ": pv10 " f("pv10") " against " pv[$1] ", " f("wells") " wells"; bad = 1 }
+        if (f("econ_as_of") != "2023-01-01") bad = 1 }
+      END { exit bad }' "$work/ge_rows.csv" "$work/ge.csv" || fail "a group's PV is not its wells'"
+
+    # One run of the example, its forecast file and cash flow side by side.
+    sed 's/^TP1-02,/TP-02,/' "$work/terms.csv" > "$work/terms1.csv"
+    econ=("${phases[@]}" --limit 5 --economics "$work/terms1.csv" --oil-price 70 --gas-price 3 --discount 10 --discount 15)
+    "$batch" "${econ[@]}" --forecast-file "$work/fc.csv" --cashflow-file "$work/cf.csv" examples/three_phase.csv \
+      > "$work/e.csv" || fail "example: status $?"
+    # The cash flow's month starting on D holds the forecast file's volume
+    # of the step that ends a month after D (its rows are on the first of
+    # each month, from where production ends; the first of two rows of one
+    # date, the second the forecast's end within that day).
+    awk -F, 'function next_month(d,   y, m) { y = substr(d, 1, 4) + 0; m = substr(d, 6, 2) + 1; if (m == 13) { m = 1; y++ }
+               return sprintf("%04d-%02d-01", y, m) }
+      FNR == 1 { next }
+      NR == FNR { if (!(($1 "," $8 "," $3) in v)) v[$1 "," $8 "," $3] = $6; next }
+      { split("oil gas water", name, " ")
+        for (p = 1; p <= 3; p++) {
+          key = $1 "," name[p] "," next_month($4); x = $(4 + p)
+          if (!(key in v)) { if (x != 0) missing++; continue }
+          d = x - v[key]; if (d < 0) d = -d
+          if (d > 1e-9 * v[key]) { print "month " $1 " " $4 " " name[p] ": " x " against " v[key]; bad = 1 }
+          checked++
+        } }
+      END { if (bad || checked < 300 || missing > 15) { print checked " checked, " missing " missing"; exit 1 } }' \
+      "$work/fc.csv" "$work/cf.csv" || fail "the cash flow's volumes are not the forecast's months"
+    # Each month: NCF = revenue - severance - ad valorem - opex - capex -
+    # abandonment, to rounding; the well's columns are its months' sums.
+    awk -F, 'FNR == 1 { for (i = 1; i <= NF; i++) c[FILENAME, $i] = i; next }
+      function f(name) { return $(c[FILENAME, name]) }
+      function near(a, b, scale) { d = a - b; if (d < 0) d = -d; return d <= 1e-9 * scale }
+      NR == FNR { ncf = f("oil_revenue") + f("gas_revenue") - f("oil_severance") - f("gas_severance") - f("ad_valorem") - f("opex") - f("capex") - f("abandonment")
+        if (!near(ncf, f("ncf"), f("oil_revenue") + f("gas_revenue") + f("capex") + f("abandonment") + 1)) { print "NCF of " $1 " month " f("month"); bad = 1 }
+        sum[$1, "ncf"] += f("ncf"); sum[$1, "revenue"] += f("oil_revenue") + f("gas_revenue"); sum[$1, "opex"] += f("opex")
+        last[$1] = f("cum_discounted_ncf"); months[$1]++; next }
+      f("phase") == "oil" { n++
+        if (months[$1] != f("econ_life_months")) { print $1 ": " months[$1] " months, life " f("econ_life_months"); bad = 1 }
+        split("ncf revenue opex", col, " ")
+        for (k = 1; k <= 3; k++) { name = col[k]
+          if (!near(sum[$1, name], f(name), f("revenue") + f("capex") + 1)) { print $1 " " name ": " sum[$1, name] " against " f(name); bad = 1 } }
+        if (!near(last[$1], f("pv10"), f("revenue") + f("capex") + 1)) { print $1 " pv10 " f("pv10") " against " last[$1]; bad = 1 } }
+      END { if (bad || n != 5) { print n " wells"; exit 1 } }' "$work/cf.csv" "$work/e.csv" ||
+      fail "the cash flow does not add up to the columns"
+    # The discount factors: from an as-of date on the first of a month, month
+    # m ends at m months and its middle is at m - 1/2.
+    for convention in "end-month effective" "mid-month effective" "end-month nominal-monthly" "end-month continuous"; do
+      read -r timing compounding <<< "$convention"
+      "$batch" "${econ[@]}" --discount-timing "$timing" --discount-compounding "$compounding" \
+        --cashflow-file "$work/df.csv" examples/three_phase.csv > /dev/null || fail "$convention: status $?"
+      awk -F, -v timing="$timing" -v compounding="$compounding" 'NR == 1 { next }
+        { t = timing == "mid-month" ? $3 - 0.5 : $3
+          if (compounding == "effective") df = 1.1 ^ (-t / 12)
+          else if (compounding == "nominal-monthly") df = (1 + 0.1 / 12) ^ (-t)
+          else df = exp(-0.1 * t / 12)
+          d = $23 - df; if (d < 0) d = -d
+          if (d > 1e-12) { print "month " $3 ": " $23 " against " df; exit 1 } n++ }
+        END { if (n < 100) exit 1 }' "$work/df.csv" || fail "$convention: discount factors"
+    done
+    # Ad valorem: 2 % of revenue after severance, or of revenue.
+    for base in after-severance revenue; do
+      printf '%s\n' 'well,severance_oil_pct,severance_gas_pct,ad_valorem_pct,ad_valorem_base' "*,4.6,7.5,2,$base" > "$work/av.csv"
+      "$batch" "${phases[@]}" --limit 5 --economics "$work/av.csv" --oil-price 70 --gas-price 3 \
+        --cashflow-file "$work/avcf.csv" examples/three_phase.csv > /dev/null || fail "ad valorem $base: status $?"
+      awk -F, -v base="$base" 'NR == 1 { next }
+        { revenue = $12 + $13; b = base == "revenue" ? revenue : revenue - ($14 + $15)
+          d = $16 - 0.02 * b; if (d < 0) d = -d
+          if (d > 1e-12 * revenue) { print "month " $3 ": " $16 " against " 0.02 * b; exit 1 } }' "$work/avcf.csv" ||
+        fail "ad valorem on $base"
+    done
+    # Half the working and net revenue interests: every money column halved
+    # to the bit, the life, rate of return and payout the same.
+    for half in 1 0.5; do
+      printf '%s\n' 'well,wi,nri,opex_fixed,opex_oil,capex,abandonment' "*,$half,$half,3000,2,800000,15000" > "$work/half.csv"
+      "$batch" "${phases[@]}" --limit 5 --economics "$work/half.csv" --oil-price 70 --gas-price 3 \
+        examples/three_phase.csv > "$work/half$half.csv" || fail "interests $half: status $?"
+    done
+    awk -F, 'FNR == 1 { for (i = 1; i <= NF; i++) c[$i] = i; next }
+      function f(name) { return $(c[name]) }
+      NR == FNR { for (k in c) whole[FNR, k] = $(c[k]); next }
+      f("phase") == "oil" { n++
+        split("econ_limit_date econ_life_months irr payout_months discounted_payout_months profitability_index", same, " ")
+        for (k in same) if (f(same[k]) != whole[FNR, same[k]]) { print FNR ": " same[k] " " f(same[k]) " against " whole[FNR, same[k]]; bad = 1 }
+        split("revenue severance opex capex abandonment ncf pv10 econ_net_oil econ_net_gas", halved, " ")
+        for (k in halved) if (2 * f(halved[k]) != whole[FNR, halved[k]] + 0) { print FNR ": " halved[k] " " f(halved[k]) " against " whole[FNR, halved[k]]; bad = 1 } }
+      END { if (bad || n != 5) exit 1 }' "$work/half1.csv" "$work/half0.5.csv" || fail "half the interests"
+    # The payout of a new well: the first month whose cumulative NCF is not
+    # negative, at the fraction where the line through the cumulatives
+    # crosses zero (from an as-of date on the first of a month, month m
+    # spans m - 1 to m).
+    printf '%s\n' 'well,capex' '*,1500000' > "$work/new.csv"
+    "$batch" "${phases[@]}" --limit 5 --economics "$work/new.csv" --oil-price 70 --gas-price 3 \
+      --cashflow-file "$work/po.csv" examples/three_phase.csv > "$work/po_rows.csv" || fail "payout: status $?"
+    expected=$(awk -F, 'NR == 1 { next } $1 == "TP-02" && !done { cum = $22; ncf = $21
+        if (cum >= 0) { before = cum - ncf; printf "%.9g\n", ($3 - 1) + (before < 0 ? -before / ncf : 0); done = 1 } }' "$work/po.csv")
+    actual=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) c[$i] = i; next } $1 == "TP-02" && $(c["phase"]) == "oil" { printf "%.9g\n", $(c["payout_months"]) }' "$work/po_rows.csv")
+    [ -n "$expected" ] && [ "$expected" = "$actual" ] || fail "payout $actual, expected $expected"
+    # A well that never pays its costs: no life, no reserves, and its reason.
+    printf '%s\n' 'well,opex_fixed' '*,1000000' > "$work/never.csv"
+    "$batch" "${phases[@]}" --limit 5 --economics "$work/never.csv" --oil-price 70 --gas-price 3 \
+      examples/three_phase.csv > "$work/never_rows.csv" || fail "never economic: status $?"
+    awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) c[$i] = i; next }
+      { if ($(c["econ_life_months"]) != 0 || $(c["econ_limit_date"]) != $(c["econ_as_of"]) || index($(c["reason"]), "not economic") == 0) exit 1
+        if ($(c["phase"]) == "oil" && $(c["econ_gross_oil"]) != 0) exit 1; n++ }
+      END { if (n != 15) exit 1 }' "$work/never_rows.csv" || fail "a well never economic"
+    # A monthly price deck, its last price carried on; the average of
+    # twelve first-of-month prices.
+    printf '%s\n' 'date,oil,gas' 2022-10-01,80,4 2022-11-01,75,3.5 2022-12-01,-2,2 2023-01-01,60,3 > "$work/deck.csv"
+    "$batch" "${phases[@]}" --limit 5 --prices "$work/deck.csv" --cashflow-file "$work/dk.csv" \
+      examples/three_phase.csv > /dev/null || fail "deck: status $?"
+    [ "$(awk -F, '$1 == "TP-05" && $3 <= 5 { printf "%s %s;", $10, $11 }' "$work/dk.csv")" = "80 4;75 3.5;-2 2;60 3;60 3;" ] ||
+      fail "deck prices: $(awk -F, '$1 == "TP-05" && $3 <= 5 { printf "%s %s;", $10, $11 }' "$work/dk.csv")"
+    { echo date,oil,gas; for m in 01 02 03 04 05 06 07 08 09 10 11 12; do echo "2022-$m-01,$((60 + 10#$m)),3"; done; } > "$work/sec.csv"
+    "$batch" "${phases[@]}" --limit 5 --sec-prices "$work/sec.csv" --cashflow-file "$work/seccf.csv" \
+      examples/three_phase.csv > /dev/null || fail "average prices: status $?"
+    [ "$(awk -F, 'NR > 1 { print $10 }' "$work/seccf.csv" | sort -u)" = 66.5 ] || fail "average prices"
+
+    # Faults of the inputs: the message names the file and line.
+    while IFS='|' read -r contents message; do
+      printf "$contents" > "$work/bad.csv"
+      "$batch" "${phases[@]}" --limit 5 --oil-price 70 --gas-price 3 --economics "$work/bad.csv" \
+        examples/three_phase.csv > "$work/out" 2> "$work/err"
+      [ $? = 1 ] || fail "$message: status"
+      [ ! -s "$work/out" ] || fail "$message: output written"
+      grep -qF "declfit-batch: $work/bad.csv:$message" "$work/err" || fail "$message: $(cat "$work/err")"
+    done <<'TERMS'
+well,wi,colour\n*,1,red\n|1: unknown column "colour"
+well,wi,wi\n|1: the column "wi" appears twice
+well,wi\nTP-01,1\nNOPE,1\n|3: well "NOPE" of the economics file is not in the input
+well,wi\nTP-01,1.2\n|2: well "TP-01": wi needs a number from 0 to 1, not "1.2"
+well,nri\n*,-0.1\n|2: the defaults row: nri needs a number from 0 to 1, not "-0.1"
+well,wi\nTP-01,1\nTP-01,0.5\n|3: well "TP-01" is given twice (first at
+well,opex_fixed\nTP-01,-5\n|2: well "TP-01": an operating cost must be finite and not negative
+well,capex,capex_date\nTP-01,100,2024-13-01\n|2: well "TP-01": capex_date needs a date, not "2024-13-01"
+TERMS
+    while IFS='|' read -r contents message; do
+      printf "$contents" > "$work/bad.csv"
+      "$batch" "${phases[@]}" --limit 5 --prices "$work/bad.csv" examples/three_phase.csv > "$work/out" 2> "$work/err"
+      [ $? = 1 ] || fail "$message: status"
+      grep -qF "declfit-batch: $work/bad.csv:$message" "$work/err" || fail "$message: $(cat "$work/err")"
+    done <<'PRICES'
+date,oil,gas\n2022-01-01,80,4\n2022-03-01,80,4\n|3: the month 2022-02 has no price
+date,oil,gas\n2022-01-01,80,\n|2: no gas price
+date,oil,gas\n2022-01-15,80,4\n|2: a price's date must be the first day of a month
+date,oil,gas,oil\n|1: the column "oil" appears twice
+date,oil\n2022-01-01,80\n| no column gas: the gas of the run has no price
+PRICES
+    # A deck that starts after a well's as-of date prices nothing: its
+    # rows say so.
+    printf '%s\n' 'date,oil,gas' 2030-01-01,80,4 > "$work/late.csv"
+    "$batch" "${phases[@]}" --limit 5 --prices "$work/late.csv" examples/three_phase.csv > "$work/late_rows.csv" ||
+      fail "late deck: status $?"
+    grep -q "economics: the prices of $work/late.csv start after the as-of date" "$work/late_rows.csv" ||
+      fail "late deck: no reason"
     ;;
   *)
     echo "unknown check $check"

@@ -1,0 +1,86 @@
+// A well's economics in its rows: the cash flow of the forecasts of its
+// products (economics/cash_flow.h) from the as-of date, and the columns and
+// cash-flow rows made of it. A pure function of the well's forecasts, its
+// terms and the options, so that its bytes depend on nothing else (threads,
+// shards, the order of the input).
+//
+// The as-of date is --as-of, or else the first whole day on or after the
+// latest end of production of the well's products (the first day of the
+// month after the last month of monthly volumes). Each product's monthly
+// volume is its forecast's volume over the days of the month
+// (forecast::Volume, never a rate times days); the forecast from its own
+// production end to the as-of date is history: counted in econ_eur, not in
+// the cash flow. A forecast's end (its limit, horizon or maximum life) ends
+// its volumes; the economic life runs on, its months without volume, so
+// that a fixed cost after the end is seen by the economic limit.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "declfit/economics/cash_flow.h"
+#include "declfit/economics/summary.h"
+#include "declfit/forecast/arps.h"
+#include "declfit/forecast/ratio.h"
+#include "declfit/report/economics_inputs.h"
+#include "declfit/report/forecast_file.h"
+#include "declfit/report/forecast_units.h"
+#include "declfit/report/report_settings.h"
+
+namespace declfit::report {
+
+// One product's forecast as its row books it.
+struct ProductForecast {
+  std::string_view product;  // "oil", "gas" or "water"
+  forecast::ForecastCurve curve;
+  std::optional<forecast::RatioTrend> ratio;  // a phase forecast from its ratio to a primary
+  ForecastSpan span;
+  ForecastUnits units;
+};
+
+// What one well's economics give its rows.
+struct WellEconomics {
+  std::optional<std::int64_t> asOfDay;      // nothing: no economics (note says why)
+  std::optional<economics::EconomicSummary> summary;  // with a cash flow
+  std::vector<double> eur;                  // per product of the call, econ_eur
+  std::string note;                         // for the rows' reason; empty: none
+  std::string cashflowRows;                 // rows of the cash-flow file, when asked
+  std::optional<economics::CashFlow> flow;  // with a group roll-up asked for
+};
+
+// The columns of the economics in the results, in order, for the rates of
+// `discounting`: pv<rate> for each ("pv10", "pv12.5").
+std::vector<std::string> EconomicsColumns(const economics::Discounting& discounting);
+
+// The columns of the cash-flow file, in order.
+std::vector<std::string> CashflowColumns();
+
+class WellEconomist {
+ public:
+  // `inputs` (not null) must outlive the economist.
+  WellEconomist(const ReportSettings& options, const EconomicsInputs* inputs);
+
+  // The economics of the well `wellId` (with dates when `hasDates`) from the
+  // forecasts of its products, for its row of `model`; `products` holds
+  // each product once. `missing`, when not empty, names a product whose
+  // forecast the well lacks: then no economics, and a note.
+  WellEconomics Evaluate(std::string_view wellId, bool hasDates, std::string_view model,
+                         std::span<const ProductForecast> products, std::string_view missing = {}) const;
+
+  // The cells of a row: its product's econ_eur (NaN: none), and the well's
+  // columns when `wellColumns` (the well's first row), empty otherwise.
+  void AppendCells(std::vector<cli::Cell>& cells, std::list<std::string>& texts, const WellEconomics& e,
+                   double eur, bool wellColumns) const;
+
+ private:
+  const ReportSettings& options_;
+  const EconomicsInputs* inputs_;
+  cli::RowWriter cashflow_;
+};
+
+}  // namespace declfit::report

@@ -41,6 +41,8 @@
 #include "declfit/forecast/forecast_error.h"
 #include "declfit/programs/forecast/forecast_options.h"
 #include "declfit/programs/forecast/forecast_run.h"
+#include "declfit/report/economics_inputs.h"
+#include "declfit/report/economics_options.h"
 #include "declfit/report/forecast_units.h"
 #include "declfit/report/report_inputs.h"
 #include "declfit/report/report_options.h"
@@ -388,14 +390,24 @@ class PendingError {
   PyObject* trace_ = nullptr;
 };
 
-// The options of declfit-batch from its command-line words; ValueError with
-// the program's message when they are wrong.
+// The options of declfit-batch from its command-line words (its economics
+// among them); ValueError with the program's message when they are wrong.
 report::FieldOptions ParseBatchWords(const std::vector<std::string>& words) {
   std::vector<std::string> all = words;
   all.emplace_back("--");
   all.emplace_back(kTableName);
   const std::vector<const char*> argv = Argv("declfit-batch", all);
-  report::ParsedFieldCommandLine parsed = report::ParseFieldCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+  report::EconomicsOptionParser economics;
+  const report::ExtraOptions extra{report::EconomicsOptionTable(),
+                                   [&](std::string_view name, std::string_view value, std::string& error) {
+                                     return economics.Apply(name, value, error);
+                                   },
+                                   {}};
+  report::ParsedFieldCommandLine parsed =
+      report::ParseFieldCommandLine(static_cast<int>(argv.size() - 1), argv.data(), extra);
+  if (parsed.action == cli::CommandAction::kRun && !economics.Check(parsed.options, parsed.error)) {
+    parsed.action = cli::CommandAction::kError;
+  }
   if (parsed.action != cli::CommandAction::kRun) {
     throw py::value_error(parsed.action == cli::CommandAction::kError ? parsed.error
                                                                          : "--help and --version are the program's");
@@ -461,7 +473,9 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
     interrupt.Fetch();
     return true;
   };
-  const report::WellReporter reporter(options);
+  std::optional<report::EconomicsInputs> economics;
+  if (options.economics.Asked() && !economics.emplace().Read(options, error)) throw py::value_error(error);
+  const report::WellReporter reporter(options, nullptr, nullptr, economics ? &*economics : nullptr);
   std::string cellRows, notes;
   bool failed = false;
   {

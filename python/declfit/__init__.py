@@ -78,6 +78,8 @@ _NOT_HERE = {
     "format": "the rows are returned as a DataFrame",
     "forecast_file": "forecast the fits with declfit.forecast_fits",
     "grouped": "a DataFrame is read whole",
+    "cashflow_file": "the economic columns are returned in the DataFrame",
+    "group_economics_file": "the economic columns are returned in the DataFrame",
     "from": "give the fits to declfit.forecast_fits",
     "help": "see help(declfit)",
     "version": "see declfit.__version__",
@@ -201,6 +203,11 @@ def fit_wells(
         ``format``, ``forecast_file`` or ``grouped``. An option given more
         than once takes a list: ``phase=["oil=oil_bbl", "gas=gas_mcf"]``
         (instead of ``rate`` or ``volume``), ``ratio=["gas:oil"]``.
+        Economics as the program's: ``economics="terms.csv"``,
+        ``prices="prices.csv"`` or ``oil_price=70``, ``discount=[10, 15]``,
+        ``econ_limit``, ``as_of``...; their columns come last, as the
+        program writes them (not ``cashflow_file`` or
+        ``group_economics_file``).
 
     Returns
     -------

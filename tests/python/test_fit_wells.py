@@ -19,6 +19,8 @@ OPTION_SETS = [
                  id="months-all-points"),
     pytest.param({"model": "exp", "keep_nonpositive": True, "horizon": 30, "b_max": 1.5}, id="horizon"),
     pytest.param({"shard": "2/3", "model": "har"}, id="shard"),
+    pytest.param({"limit": 5, "economics": str(EXAMPLES / "economics.csv"), "oil_price": 70,
+                  "discount": [10, 15], "discount_timing": "mid-month"}, id="economics"),
 ]
 
 

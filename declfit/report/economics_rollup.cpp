@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <list>
 
 #include "declfit/economics/summary.h"
@@ -11,8 +10,6 @@
 
 namespace declfit::report {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string DateText(std::chrono::year_month_day date) {
   const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
@@ -65,15 +62,7 @@ std::string EconomicsRollup::Table(cli::OutputFormat format) const {
       texts.push_back(DateText(s.limitDate));
       cells.push_back(C::Text(texts.back()));
       cells.push_back(C::Integer(static_cast<std::int64_t>(s.limitMonth)));
-      for (const double v : {s.grossOil, s.grossGas, s.grossWater, s.netOil, s.netGas, s.revenue, s.severance,
-                             s.adValorem, s.opex, s.capital, s.abandonment, s.ncf}) {
-        cells.push_back(C::Number(v));
-      }
-      for (const double pv : s.pv) cells.push_back(C::Number(pv));
-      cells.push_back(C::Number(s.irr.percentPerYear.value_or(kNaN)));
-      cells.push_back(C::Number(s.payout ? s.payout->months : kNaN));
-      cells.push_back(C::Number(s.discountedPayout ? s.discountedPayout->months : kNaN));
-      cells.push_back(C::Number(s.profitabilityIndex.value_or(kNaN)));
+      AppendMoneyCells(cells, s);
       if (total.uneconomic) {
         reason = economics::ReasonMessage(*total.uneconomic);
       } else if (!s.irr.percentPerYear) {

@@ -232,6 +232,11 @@ void WellEconomist::AppendCells(std::vector<cli::Cell>& cells, std::list<std::st
     cells.insert(cells.end(), total - 4, C::Empty());
     return;
   }
+  AppendMoneyCells(cells, s);
+}
+
+void AppendMoneyCells(std::vector<cli::Cell>& cells, const economics::EconomicSummary& s) {
+  using C = cli::Cell;
   for (const double v : {s.grossOil, s.grossGas, s.grossWater, s.netOil, s.netGas, s.revenue, s.severance,
                          s.adValorem, s.opex, s.capital, s.abandonment, s.ncf}) {
     cells.push_back(C::Number(v));

@@ -60,6 +60,10 @@ std::vector<std::string> EconomicsColumns(const economics::Discounting& discount
 // The columns of the cash-flow file, in order.
 std::vector<std::string> CashflowColumns();
 
+// The money columns of `s`, from the gross oil volume to the profitability
+// index: a well's and a group's alike.
+void AppendMoneyCells(std::vector<cli::Cell>& cells, const economics::EconomicSummary& s);
+
 class WellEconomist {
  public:
   // `inputs` (not null) must outlive the economist.

@@ -439,6 +439,18 @@ WeightedPoints ProfilePoints(const ScaledWell& w) {
   return p;
 }
 
+// ln f of the hyperbolic curve at x = T / a, in single precision: the
+// profile only ranks basins, whose sums of squares differ far beyond the
+// float's digits, and the float log and exp cost a fraction of the double
+// ones (log of 1 + b x, not log1p: the digits it loses where b x is tiny
+// move f by about 1e-7). Every start it proposes is judged on every point
+// in double.
+inline double ProfileLogShape(double x, double b) {
+  const float xf = static_cast<float>(x);
+  const float bf = static_cast<float>(b);
+  return bf == 0.0f ? -xf : -std::log(1.0f + bf * xf) / bf;
+}
+
 // The weighted sum of squares of the hyperbolic curve at (a, b) on the
 // profile's points, with its best q0 (in closed form, as Complete).
 Start WeightedComplete(Residuals space, const WeightedPoints& p, double a, double b) {
@@ -448,8 +460,7 @@ Start WeightedComplete(Residuals space, const WeightedPoints& p, double a, doubl
   if (space == Residuals::kLog) {
     double sw = 0.0, swd = 0.0, swdd = 0.0;
     for (std::size_t i = 0; i < p.T.size(); ++i) {
-      const ShapeBase base = CurveBase(Model::kHyperbolic, p.T[i], a, b);
-      const double d = p.logY[i] - CurveLogShapeFrom(Model::kHyperbolic, a, b, base).f;
+      const double d = p.logY[i] - ProfileLogShape(p.T[i] / a, b);
       sw += p.weight[i];
       swd += p.weight[i] * d;
       swdd += p.weight[i] * d * d;
@@ -462,7 +473,7 @@ Start WeightedComplete(Residuals space, const WeightedPoints& p, double a, doubl
   }
   double sff = 0.0, syf = 0.0, syy = 0.0;
   for (std::size_t i = 0; i < p.T.size(); ++i) {
-    const double f = CurveValue(Model::kHyperbolic, p.T[i], a, b);
+    const double f = std::exp(static_cast<float>(ProfileLogShape(p.T[i] / a, b)));
     sff += p.weight[i] * f * f;
     syf += p.weight[i] * p.Y[i] * f;
     syy += p.weight[i] * p.Y[i] * p.Y[i];

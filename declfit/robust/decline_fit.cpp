@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include <Eigen/Dense>
 #include <ceres/ceres.h>
 
 #include "declfit/robust/decline_shape_kernel.h"
@@ -67,6 +68,10 @@ constexpr int kBoundIterations = 3;
 // fraction of it, to first order: it stopped on its iteration count or a
 // flag, not away from the optimum.
 constexpr double kStationaryGradient = 1e-7;
+
+// The covariance fails where J^T J is closer to singular than this (the
+// ratio of its smallest eigenvalue to its largest).
+constexpr double kMinReciprocalCondition = 1e-14;
 
 // The points of a fit, scaled: T = t / tSpan in [0, 1], Y = q / qPeak in (0, 1],
 // and ln Y (the lowest double's log for rates that are not positive).
@@ -390,6 +395,138 @@ std::vector<Start> ProfileStarts(Model model, Residuals space, const ScaledWell&
   return starts;
 }
 
+// The points of the transient profile (TransientProfile): every point of a
+// short well; of a longer one, the first kDenseProfilePoints one by one,
+// then points spaced evenly in the log of their index and evenly over it,
+// each weighed by the number of points it stands for (those nearer to it
+// than to its neighbours in the subset, by index). The weighted sum of
+// squares follows the whole well's, and a steep transient of the first days
+// of a daily well is seen point by point, where evenly spaced points would
+// keep only its first.
+constexpr std::size_t kDenseProfilePoints = 6;
+constexpr std::size_t kLogProfilePoints = 8;
+constexpr std::size_t kEvenProfilePoints = 10;
+
+struct WeightedPoints {
+  std::vector<double> T, Y, logY, weight;
+};
+
+WeightedPoints ProfilePoints(const ScaledWell& w) {
+  const std::size_t n = w.T.size();
+  std::vector<std::size_t> index;
+  if (n <= kDenseProfilePoints + kLogProfilePoints + kEvenProfilePoints) {
+    for (std::size_t i = 0; i < n; ++i) index.push_back(i);
+  } else {
+    for (std::size_t i = 0; i < kDenseProfilePoints; ++i) index.push_back(i);
+    const double first = std::log(static_cast<double>(kDenseProfilePoints));
+    const double last = std::log(static_cast<double>(n - 1));
+    for (std::size_t k = 1; k <= kLogProfilePoints; ++k) {
+      const double at = first + (last - first) * static_cast<double>(k) / static_cast<double>(kLogProfilePoints);
+      index.push_back(static_cast<std::size_t>(std::lround(std::exp(at))));
+    }
+    for (std::size_t k = 0; k < kEvenProfilePoints; ++k) index.push_back(k * (n - 1) / (kEvenProfilePoints - 1));
+    std::sort(index.begin(), index.end());
+    index.erase(std::unique(index.begin(), index.end()), index.end());
+    if (index.back() >= n) index.back() = n - 1;  // rounding of the last log step
+  }
+  WeightedPoints p;
+  for (std::size_t j = 0; j < index.size(); ++j) {
+    // The points from the middle of the gap before to the middle of the gap after.
+    const double from = j == 0 ? -0.5 : 0.5 * static_cast<double>(index[j - 1] + index[j]);
+    const double to = j + 1 == index.size() ? static_cast<double>(n) - 0.5 : 0.5 * static_cast<double>(index[j] + index[j + 1]);
+    p.T.push_back(w.T[index[j]]);
+    p.Y.push_back(w.Y[index[j]]);
+    p.logY.push_back(w.logY[index[j]]);
+    p.weight.push_back(to - from);
+  }
+  return p;
+}
+
+// ln f of the hyperbolic curve at x = T / a, in single precision: the
+// profile only ranks basins, whose sums of squares differ far beyond the
+// float's digits, and the float log and exp cost a fraction of the double
+// ones (log of 1 + b x, not log1p: the digits it loses where b x is tiny
+// move f by about 1e-7). Every start it proposes is judged on every point
+// in double.
+inline double ProfileLogShape(double x, double b) {
+  const float xf = static_cast<float>(x);
+  const float bf = static_cast<float>(b);
+  return bf == 0.0f ? -xf : -std::log(1.0f + bf * xf) / bf;
+}
+
+// The weighted sum of squares of the hyperbolic curve at (a, b) on the
+// profile's points, with its best q0 (in closed form, as Complete).
+Start WeightedComplete(Residuals space, const WeightedPoints& p, double a, double b) {
+  Start s;
+  s.a = a;
+  s.b = b;
+  if (space == Residuals::kLog) {
+    double sw = 0.0, swd = 0.0, swdd = 0.0;
+    for (std::size_t i = 0; i < p.T.size(); ++i) {
+      const double d = p.logY[i] - ProfileLogShape(p.T[i] / a, b);
+      sw += p.weight[i];
+      swd += p.weight[i] * d;
+      swdd += p.weight[i] * d * d;
+    }
+    const double mean = swd / sw;
+    const double sse = swdd - mean * swd;
+    s.q0 = std::max(std::exp(mean), kMinScaledQ0);
+    s.sse = std::isfinite(sse) ? sse : kInfinity;
+    return s;
+  }
+  double sff = 0.0, syf = 0.0, syy = 0.0;
+  for (std::size_t i = 0; i < p.T.size(); ++i) {
+    const double f = std::exp(static_cast<float>(ProfileLogShape(p.T[i] / a, b)));
+    sff += p.weight[i] * f * f;
+    syf += p.weight[i] * p.Y[i] * f;
+    syy += p.weight[i] * p.Y[i] * p.Y[i];
+  }
+  s.q0 = sff > 0.0 && syf > 0.0 ? std::max(syf / sff, kMinScaledQ0) : 1.0;
+  const double sse = syy - 2.0 * s.q0 * syf + s.q0 * s.q0 * sff;
+  s.sse = std::isfinite(sse) ? sse : kInfinity;
+  return s;
+}
+
+// The transient profile of the hyperbolic curve: for each b of a coarse
+// grid over [0, bMax], the best a over a coarse grid of ln a (a factor of
+// sqrt(10) apart, 1e-4 to 100 spans), moved to the vertex of the parabola through
+// the best and its neighbours, q0 in closed form. Cheap enough to check
+// every hyperbolic fit: a point of it below the fit's own weighted sum of
+// squares lies in a basin the fit's starts did not reach.
+constexpr int kProfileBSteps = 4;
+constexpr int kTransientCandidates = 3;
+constexpr int kProfileALow = -8;
+constexpr int kProfileAHigh = 4;
+constexpr double kProfileAStepsPerDecade = 2.0;
+
+std::vector<Start> TransientProfile(Residuals space, const WeightedPoints& p, double bMax) {
+  const double step = std::log(10.0) / kProfileAStepsPerDecade;
+  std::vector<Start> profile;
+  std::array<double, kProfileAHigh - kProfileALow + 1> sse{};
+  for (int j = 0; j <= kProfileBSteps; ++j) {
+    const double b = bMax * j / kProfileBSteps;
+    Start best;
+    std::size_t at = 0;
+    for (int k = kProfileALow; k <= kProfileAHigh; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k - kProfileALow);
+      const Start s = WeightedComplete(space, p, std::exp(k * step), b);
+      sse[i] = s.sse;
+      if (s.sse < best.sse) best = s, at = i;
+    }
+    if (at > 0 && at + 1 < sse.size() && std::isfinite(sse[at - 1]) && std::isfinite(sse[at + 1])) {
+      const double curvature = sse[at - 1] - 2.0 * sse[at] + sse[at + 1];
+      if (curvature > 0.0) {
+        const double shift = 0.5 * (sse[at - 1] - sse[at + 1]) / curvature;  // in steps, within one
+        const Start s = WeightedComplete(space, p, best.a * std::exp(shift * step), b);
+        if (s.sse < best.sse) best = s;
+      }
+    }
+    if (std::isfinite(best.sse)) profile.push_back(best);
+  }
+  std::stable_sort(profile.begin(), profile.end(), [](const Start& x, const Start& y) { return x.sse < y.sse; });
+  return profile;
+}
+
 std::unique_ptr<ceres::LossFunction> MakeLoss(Loss loss, double scale) {
   switch (loss) {
     case Loss::kSoftL1:
@@ -495,6 +632,7 @@ class WellProblem {
   }
 
   int iterations() const { return iterations_; }
+  int starts() const { return starts_; }
 
   // Whether a or b is held (FitOptions::heldA, heldB; b on the hyperbolic
   // curve only).
@@ -512,6 +650,7 @@ class WellProblem {
   // b held, and b is freed again only if the objective then falls towards
   // the inside of its bounds (the bound was no optimum).
   Solution Solve(const Start& start, bool warm = false) {
+    ++starts_;
     q0_ = std::max(start.q0, kMinScaledQ0);
     // Held values unclamped: the value fitted with is the one given.
     a_ = HoldsA() ? *options_.heldA / w_.tSpan : std::clamp(start.a, kMinScaledA, kMaxScaledA);
@@ -563,6 +702,71 @@ class WellProblem {
     } else if (problem_.IsParameterBlockConstant(&b_)) {
       problem_.SetParameterBlockVariable(&b_);
     }
+  }
+
+  // The diagonal of (J^T J)^-1 at the blocks' values, for the free blocks
+  // (the others left as they are), as the solver's DENSE_SVD covariance
+  // computes it: from the singular values of J, failing where one of them
+  // is below sqrt(1e-14) of the largest. Under the linear loss J is that of
+  // the one residual block, taken here directly: the general covariance
+  // builds a program and a sparse Jacobian for three columns, a sixth of a
+  // whole fit. A robust loss corrects J by its curvature, which the general
+  // covariance applies.
+  bool Variances(std::array<double, 3>& variance) {
+    std::vector<std::size_t> free;
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      if (!problem_.IsParameterBlockConstant(blocks_[i])) free.push_back(i);
+    }
+    if (free.empty()) return false;
+    if (loss_ != nullptr) return CeresVariances(variance);
+    const std::size_t n = w_.T.size();
+    std::vector<double> residuals(n);
+    std::array<std::vector<double>, 3> columns;
+    std::array<double*, 3> jacobians{nullptr, nullptr, nullptr};
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      columns[i].resize(n);
+      jacobians[i] = columns[i].data();
+    }
+    if (!costs_[0]->Evaluate(blocks_.data(), residuals.data(), jacobians.data())) return false;
+    Eigen::MatrixXd j(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(free.size()));
+    for (std::size_t c = 0; c < free.size(); ++c) {
+      for (std::size_t i = 0; i < n; ++i) j(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(c)) = columns[free[c]][i];
+    }
+    if (!j.allFinite()) return false;
+    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(j, Eigen::ComputeThinV);
+    const Eigen::VectorXd& sigma = svd.singularValues();
+    const double largest = sigma(0);
+    if (!(largest > 0.0)) return false;
+    for (Eigen::Index k = 0; k < sigma.size(); ++k) {
+      if (sigma(k) / largest < std::sqrt(kMinReciprocalCondition)) return false;
+    }
+    const Eigen::MatrixXd& v = svd.matrixV();
+    for (std::size_t c = 0; c < free.size(); ++c) {
+      double sum = 0.0;
+      for (Eigen::Index k = 0; k < sigma.size(); ++k) {
+        const double x = v(static_cast<Eigen::Index>(c), k) / sigma(k);
+        sum += x * x;
+      }
+      variance[free[c]] = sum;
+    }
+    return true;
+  }
+
+  bool CeresVariances(std::array<double, 3>& variance) {
+    ceres::Covariance::Options covarianceOptions;
+    covarianceOptions.algorithm_type = ceres::DENSE_SVD;
+    covarianceOptions.min_reciprocal_condition_number = kMinReciprocalCondition;
+    covarianceOptions.num_threads = 1;
+    ceres::Covariance covariance(covarianceOptions);
+    std::vector<std::pair<const double*, const double*>> pairs;
+    for (const double* block : blocks_) {
+      if (!problem_.IsParameterBlockConstant(const_cast<double*>(block))) pairs.emplace_back(block, block);
+    }
+    if (!covariance.Compute(pairs, &problem_)) return false;
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      if (!problem_.IsParameterBlockConstant(blocks_[i])) covariance.GetCovarianceBlock(blocks_[i], blocks_[i], &variance[i]);
+    }
+    return true;
   }
 
   ceres::Problem& problem() { return problem_; }
@@ -736,6 +940,7 @@ class WellProblem {
   ceres::Problem problem_;
   ceres::Solver::Options solverOptions_;
   int iterations_ = 0;
+  int starts_ = 0;
 };
 
 // Whether `x` is a better solution than `y`: usable where y is not, or both
@@ -798,6 +1003,7 @@ FitResult Report(Model model, const Solution& s, WellProblem& problem, const Sca
   r.status = FitStatus::kOk;
   r.bBound = s.bBound;
   r.iterations = problem.iterations();
+  r.starts = problem.starts();
   r.q0 = s.q0 * w.qPeak;
   r.a = problem.HoldsA() ? *options.heldA : s.a * w.tSpan;
   r.b = model == Model::kHyperbolic ? s.b : (model == Model::kHarmonic ? 1.0 : 0.0);
@@ -838,23 +1044,9 @@ FitResult Report(Model model, const Solution& s, WellProblem& problem, const Sca
   const std::size_t free = static_cast<std::size_t>(k);
   if (!errors || y.size() <= free) return r;
   problem.SetTo(s);
-  ceres::Covariance::Options covarianceOptions;
-  covarianceOptions.algorithm_type = ceres::DENSE_SVD;
-  covarianceOptions.num_threads = 1;
-  ceres::Covariance covariance(covarianceOptions);
-  std::vector<std::pair<const double*, const double*>> pairs;
-  const std::span<double* const> blocks = problem.blocks();
-  for (const double* block : blocks) {
-    if (!problem.problem().IsParameterBlockConstant(const_cast<double*>(block))) pairs.emplace_back(block, block);
-  }
-  if (!covariance.Compute(pairs, &problem.problem())) return r;
-  const double s2 = scaledSse / static_cast<double>(y.size() - free);
   std::array<double, 3> variance{kNaN, kNaN, kNaN};
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (!problem.problem().IsParameterBlockConstant(blocks[i])) {
-      covariance.GetCovarianceBlock(blocks[i], blocks[i], &variance[i]);
-    }
-  }
+  if (!problem.Variances(variance)) return r;
+  const double s2 = scaledSse / static_cast<double>(y.size() - free);
   r.seQ0 = std::sqrt(variance[0] * s2) * w.qPeak;
   r.seA = std::sqrt(variance[1] * s2) * w.tSpan;
   r.seB = std::sqrt(variance[2] * s2);
@@ -862,9 +1054,10 @@ FitResult Report(Model model, const Solution& s, WellProblem& problem, const Sca
 }
 
 // A failed result with the solver's last coefficients.
-FitResult ReportFailure(Model model, const Solution& s, int iterations, const ScaledWell& w) {
+FitResult ReportFailure(Model model, const Solution& s, const WellProblem& problem, const ScaledWell& w) {
   FitResult r = Failed(model, s.flaw);
-  r.iterations = iterations;
+  r.iterations = problem.iterations();
+  r.starts = problem.starts();
   r.q0 = s.q0 * w.qPeak;
   r.a = s.a * w.tSpan;
   r.b = s.b;
@@ -905,6 +1098,11 @@ struct OwnSpecialCases {
   }
 };
 
+void RestartSuspect(Model model, std::span<const double> t, std::span<const double> q, const ScaledWell& w,
+                    const FitOptions& options, const ScaledWell& some, WellProblem& problem, SpecialCases special,
+                    OwnSpecialCases& own, std::vector<Start>& profile, Solution& best);
+void CheckTransientProfile(const ScaledWell& w, const FitOptions& options, WellProblem& problem, Solution& best);
+
 ModelFit FitScaled(Model model, std::span<const double> t, std::span<const double> q, const ScaledWell& w,
                    const FitOptions& options, SpecialCases special, const WarmStart* warm) {
   const bool holdA = options.heldA.has_value();
@@ -941,7 +1139,7 @@ ModelFit FitScaled(Model model, std::span<const double> t, std::span<const doubl
     // a, which judge and restart free fits, do not hold them.
     const Solution s = problem.Solve(Complete(model, options.residuals, w, holdA ? *options.heldA / w.tSpan : first.a,
                                               holdB ? *options.heldB : first.b));
-    return {s.usable ? Report(model, s, problem, w, options) : ReportFailure(model, s, problem.iterations(), w), s};
+    return {s.usable ? Report(model, s, problem, w, options) : ReportFailure(model, s, problem, w), s};
   }
   if (model == Model::kHyperbolic) {
     best = problem.Solve(first);
@@ -982,10 +1180,29 @@ ModelFit FitScaled(Model model, std::span<const double> t, std::span<const doubl
   };
   const bool suspect = !best.usable || best.bBound != BoundHit::kNone || worseThan(special.exponential) ||
                        worseThan(special.harmonic);
-  if (!suspect) return {Report(model, best, problem, w, options), best};
-
-  std::vector<Start> starts;
   OwnSpecialCases own;
+  if (suspect) RestartSuspect(model, t, q, w, options, some, problem, special, own, profile, best);
+  if (model == Model::kHyperbolic) CheckTransientProfile(w, options, problem, best);
+  ModelFit fit{best.usable ? Report(model, best, problem, w, options)
+                            : ReportFailure(model, best, problem, w),
+               best};
+  fit.result.iterations += own.exponential.result.iterations + own.harmonic.result.iterations;
+  fit.result.starts += own.exponential.result.starts + own.harmonic.result.starts;
+  return fit;
+}
+
+// The further starts of a suspect solution: the special cases' solutions
+// (fitted here for a hyperbolic fit given none), then the profile's two best
+// starts, then its others while the best solution is unusable or worse than
+// a special case.
+void RestartSuspect(Model model, std::span<const double> t, std::span<const double> q, const ScaledWell& w,
+                    const FitOptions& options, const ScaledWell& some, WellProblem& problem, SpecialCases special,
+                    OwnSpecialCases& own, std::vector<Start>& profile, Solution& best) {
+  const auto worseThan = [&](const Solution* bound) {
+    return bound != nullptr && bound->usable &&
+           best.objective > bound->objective * (1.0 + kSameObjective);
+  };
+  std::vector<Start> starts;
   if (model == Model::kHyperbolic) {
     if (special.exponential == nullptr && special.harmonic == nullptr) special = own.Fit(t, q, w, options);
     for (const Solution* s : {special.exponential, special.harmonic}) {
@@ -1007,11 +1224,29 @@ ModelFit FitScaled(Model model, std::span<const double> t, std::span<const doubl
         problem.Solve(twoCoefficients ? PolishOverA(model, options.residuals, w, starts[i]) : starts[i]);
     if (Better(s, best)) best = s;
   }
-  ModelFit fit{best.usable ? Report(model, best, problem, w, options)
-                            : ReportFailure(model, best, problem.iterations(), w),
-               best};
-  fit.result.iterations += own.exponential.result.iterations + own.harmonic.result.iterations;
-  return fit;
+}
+
+// Every hyperbolic fit, whatever its solution looks like, against the
+// transient profile: the profile's points below the solution's own weighted
+// sum of squares on the same points (kTransientCandidates of them, best
+// first) are completed on every point, and a start is solved from each
+// whose objective is already below the best solution's. Such a start lies
+// in a lower basin than the one the solver stopped in, and its solve never
+// ends worse than the best; a start no lower is not solved, so a fit that
+// the profile cannot better costs the profile alone. A first solution in
+// the basin of a slow tail, converged and interior, is otherwise trusted
+// while a steep early transient holds a lower minimum.
+void CheckTransientProfile(const ScaledWell& w, const FitOptions& options, WellProblem& problem, Solution& best) {
+  const WeightedPoints points = ProfilePoints(w);
+  const double own = best.usable ? WeightedComplete(options.residuals, points, best.a, best.b).sse : kInfinity;
+  int considered = 0;
+  for (const Start& p : TransientProfile(options.residuals, points, options.bMax)) {
+    if (considered++ >= kTransientCandidates || !(p.sse < own)) break;  // ranked by sse
+    const Start start = Complete(Model::kHyperbolic, options.residuals, w, p.a, p.b);
+    if (best.usable && !(problem.Objective(start.q0, start.a, start.b) < best.objective)) continue;
+    const Solution s = problem.Solve(start);
+    if (Better(s, best)) best = s;
+  }
 }
 
 }  // namespace

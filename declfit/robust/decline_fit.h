@@ -98,6 +98,7 @@ struct FitResult {
   double seQ0 = 0.0, seA = 0.0, seB = 0.0;  // from (J^T J)^-1 * sse / (n - k)
   BoundHit bBound = BoundHit::kNone;
   int iterations = 0;  // solver iterations, over every start tried
+  int starts = 0;      // starts the solver ran from, the special cases' own fits included
   // k, the coefficients estimated: 2, or 3 for the hyperbolic curve whose b
   // did not end on a bound (a b held on its bound is not estimated), less
   // those held by FitOptions::heldA and heldB.

@@ -1,5 +1,6 @@
 #include "declfit/robust/decline_fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -273,6 +274,41 @@ TEST(CurveShape, HyperbolicDerivativesAgreeWithDifferences) {
   // At b = 0 the derivative in b is the limit f x^2 / 2.
   const ShapeValue zero = CurveShape(Model::kHyperbolic, 1.0, 0.5, 0.0);
   EXPECT_DOUBLE_EQ(zero.dfdb, std::exp(-2.0) * 2.0);
+}
+
+// The log-space residuals' shape and derivatives (CurveLogShapeFrom) against
+// the reference's ln f and its central differences, for every model, at b on
+// both sides of the series' switch and far down a steep curve, where f
+// itself underflows and ln f must not be taken as its log.
+TEST(CurveShape, LogDerivativesAgreeWithDifferences) {
+  struct Case {
+    Model model;
+    double b;  // read by the hyperbolic curve only
+  };
+  const Case cases[] = {{Model::kExponential, 0.0}, {Model::kHarmonic, 1.0},  {Model::kHyperbolic, 0.0},
+                        {Model::kHyperbolic, 1e-3}, {Model::kHyperbolic, 0.0099}, {Model::kHyperbolic, 0.0101},
+                        {Model::kHyperbolic, 0.5},  {Model::kHyperbolic, 1.7}};
+  for (const Case& c : cases) {
+    for (const double t : {0.0, 0.01, 0.5, 3.0, 2000.0}) {
+      SCOPED_TRACE(std::string(ModelName(c.model)) + ", b " + std::to_string(c.b) + ", t " + std::to_string(t));
+      const double a = 0.8;
+      const auto logShape = [&](double aa, double bb) {
+        return CurveLogShapeFrom(c.model, aa, bb, CurveBase(c.model, t, aa, bb));
+      };
+      const ShapeValue s = logShape(a, c.b);
+      EXPECT_NEAR(s.f, testing::LogShape(t, a, c.b), 1e-12 * std::max(1.0, std::fabs(s.f)));
+      const double h = 1e-6;
+      // ln f and its derivatives grow with t, and the differences lose
+      // digits with them (in b, to x^4 h^2 of truncation): relative bounds.
+      const auto near = [&](double value) { return 1e-6 * std::max({1.0, std::fabs(s.f), std::fabs(value)}); };
+      EXPECT_NEAR(s.dfda, (logShape(a + h, c.b).f - logShape(a - h, c.b).f) / (2 * h), near(s.dfda));
+      if (c.model == Model::kHyperbolic && c.b >= h) {
+        EXPECT_NEAR(s.dfdb, (logShape(a, c.b + h).f - logShape(a, c.b - h).f) / (2 * h), near(s.dfdb));
+      } else if (c.model != Model::kHyperbolic) {
+        EXPECT_EQ(s.dfdb, 0.0);  // b is no coefficient of the special cases
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -124,3 +124,54 @@ inline HardWell MakeHardWell(std::uint64_t seed, int index) {
 }
 
 }  // namespace declfit::robust::testing
+
+namespace declfit::robust::testing {
+
+// A well with an early steep transient and a slow tail, on a daily grid:
+// a transient q1 (1 + b1 t / a1)^(-1/b1), a1 of 3 to 15 days and b1 from 1.2
+// to 2, over a tail q2 (1 + b2 t / a2)^(-1/b2), a2 of 1 to 5 years and b2 up
+// to 1 (q2 = 0 in one well of three: the transient alone), with 2 to 10 %
+// multiplicative noise, 200 to 500 days from the peak and a few days
+// missing. t in years of 365.25 days from the peak, as the batch prepares
+// daily rows. The best hyperbolic curve of such a well can sit in a narrow
+// basin of small a and large b, far from where the lines of q^-b start.
+inline HardWell MakeTransientWell(std::uint64_t seed, int index) {
+  std::mt19937_64 rng(seed * 1000003u + static_cast<std::uint64_t>(index));
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  const auto logUniform = [&](double lo, double hi) { return lo * std::pow(hi / lo, u(rng)); };
+  constexpr double kDaysPerYear = 365.25;
+  WellTruth transient, tail;
+  transient.kind = tail.kind = WellKind::kSteep;
+  transient.a = logUniform(3.0, 15.0) / kDaysPerYear;
+  transient.b = 1.2 + 0.8 * u(rng);
+  transient.q0 = logUniform(1e2, 1e5);
+  tail.a = logUniform(1.0, 5.0);
+  tail.b = u(rng);
+  tail.q0 = index % 3 == 0 ? 0.0 : transient.q0 / logUniform(2.0, 10.0);
+  const double noise = 0.02 + 0.08 * u(rng);
+  const int days = 200 + static_cast<int>(u(rng) * 301);
+  HardWell well;
+  well.truth = transient;
+  well.truth.noise = noise;
+  for (int d = 0; d < days; ++d) {
+    const double t = d / kDaysPerYear;
+    const double rate = (TruthRate(transient, t) + TruthRate(tail, t)) * std::exp(noise * normal(rng));
+    if (d > 0 && u(rng) < 0.03) continue;  // a day not reported
+    well.t.push_back(t);
+    well.q.push_back(rate);
+  }
+  // From the peak, as the preparation does.
+  const std::size_t peak = static_cast<std::size_t>(std::max_element(well.q.begin(), well.q.end()) - well.q.begin());
+  well.t.erase(well.t.begin(), well.t.begin() + static_cast<std::ptrdiff_t>(peak));
+  well.q.erase(well.q.begin(), well.q.begin() + static_cast<std::ptrdiff_t>(peak));
+  const double t0 = well.t.front();
+  for (double& v : well.t) v -= t0;
+  well.name = "transient #" + std::to_string(index) + ": a " + std::to_string(transient.a * kDaysPerYear) +
+              " days, b " + std::to_string(transient.b) + ", tail " + std::to_string(tail.q0 / transient.q0) +
+              " of q0, a " + std::to_string(tail.a) + " yr, b " + std::to_string(tail.b) + ", noise " +
+              std::to_string(noise) + ", " + std::to_string(well.t.size()) + " points";
+  return well;
+}
+
+}  // namespace declfit::robust::testing

@@ -152,6 +152,39 @@ TEST(HardWells, FitsReachTheReferenceAndNest) {
 }
 
 
+// Daily wells with an early steep transient over a slow tail
+// (MakeTransientWell), each model fitted alone and all three together: at
+// least 99.9 % of the ok fits reach the reference to 1 + 1e-6, and none is
+// above it by more than 1 %. (The first solution of such a well is often an
+// interior one in the basin of the tail, which no rule of its own marks.)
+TEST(HardWells, TransientWellsReachTheReference) {
+  constexpr int kWells = 24;
+  int fits = 0, within = 0;
+  double worst = 0.0;
+  std::string worstName;
+  for (int i = 0; i < kWells; ++i) {
+    const HardWell well = testing::MakeTransientWell(29, i);
+    SCOPED_TRACE(well.name);
+    const std::vector<FitResult> all = FitWell(ModelChoice::kAll, well.t, well.q, FitOptions{});
+    ASSERT_EQ(all.size(), 3u);
+    std::vector<FitResult> fitted = all;
+    fitted.push_back(FitModel(Model::kHyperbolic, well.t, well.q, FitOptions{}));
+    double references[3];
+    for (int m = 0; m < 3; ++m) references[m] = ReferenceOf(kModels[m], well.t, well.q, 2.0).sse;
+    for (const FitResult& r : fitted) {
+      SCOPED_TRACE(std::string(ModelName(r.model)));
+      ASSERT_EQ(r.status, FitStatus::kOk) << r.reason;
+      ++fits;
+      const double reference = references[static_cast<int>(r.model)];  // kModels' order
+      const double excess = r.sse / reference - 1.0;
+      if (excess <= 1e-6) ++within;
+      if (excess > worst) worst = excess, worstName = well.name + ", " + std::string(ModelName(r.model));
+      EXPECT_LE(excess, 0.01) << "reference " << reference << ", fit " << r.sse << " at a " << r.a << ", b " << r.b;
+    }
+  }
+  EXPECT_GE(within, 0.999 * fits) << within << " of " << fits << "; worst " << worst << " (" << worstName << ")";
+}
+
 // Points that define no decline fail, with their reason, for every model
 // and for the choice of the best.
 TEST(HardWells, PointsThatDefineNoDeclineFail) {
@@ -276,6 +309,40 @@ TEST(HardWells, AiccCountsTheEstimatedCoefficients) {
   EXPECT_EQ(r.fittedCoefficients, 2);
   const double n = static_cast<double>(t.size());
   EXPECT_NEAR(r.aicc, n * std::log(r.sse / n) + 4.0 + 12.0 / (n - 3.0), 1e-9 * std::fabs(r.aicc));
+}
+
+// A solution whose b ends on a bound is suspect, however good it looks: a
+// hyperbolic fit given the well's special cases solves from their solutions
+// and then from the profile's two best starts, even when a special case's
+// start gives a usable solution no worse than the special cases; fitted
+// alone, it first fits those special cases itself, whose iterations and
+// starts count in its own, and ends where the fit given them ends.
+TEST(HardWells, ASolutionOnABoundOfBIsRestartedFromTheProfile) {
+  struct Case {
+    const char* name;
+    double a, b;  // the curve, b above or at the bound of 2
+  };
+  const Case cases[] = {{"b 3, a 0.1 years", 0.1, 3.0}, {"b 2.6, a 0.4 years", 0.4, 2.6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> t, q;
+    for (int k = 0; k < 60; ++k) {
+      t.push_back(k / 12.0);
+      q.push_back(1000 * testing::Shape(t.back(), c.a, c.b) * (1 + 0.01 * std::sin(k)));
+    }
+    const std::vector<FitResult> all = FitWell(ModelChoice::kAll, t, q, FitOptions{});
+    ASSERT_EQ(all[1].status, FitStatus::kOk) << all[1].reason;
+    ASSERT_EQ(all[1].bBound, BoundHit::kUpper);
+    ASSERT_EQ(all[0].status, FitStatus::kOk);
+    ASSERT_EQ(all[2].status, FitStatus::kOk);
+    // The first start, the exponential's and the harmonic's solutions, the
+    // profile's two best starts.
+    EXPECT_GE(all[1].starts, 5);
+    const FitResult alone = FitModel(Model::kHyperbolic, t, q, FitOptions{});
+    EXPECT_EQ(alone.iterations, all[0].iterations + all[1].iterations + all[2].iterations);
+    EXPECT_EQ(alone.starts, all[0].starts + all[1].starts + all[2].starts);
+    EXPECT_EQ(alone.sse, all[1].sse);
+  }
 }
 
 // Wells with multiplicative noise: hyperbolic declines with 30 % log-normal

@@ -48,7 +48,9 @@
 #include "declfit/report/report_options.h"
 #include "declfit/report/well_plot.h"
 #include "declfit/report/well_report.h"
+#include "declfit/report/well_source.h"
 #include "declfit/wells/field_value.h"
+#include "declfit/wells/overrides.h"
 #include "declfit/wells/table_wells.h"
 
 namespace py = pybind11;
@@ -473,9 +475,15 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
     interrupt.Fetch();
     return true;
   };
+  // The files the options name, read as declfit-batch reads them.
+  std::optional<wells::OverrideTable> overrides;
+  if (!options.overrides.empty() && !report::ReadOverrides(options, overrides.emplace(), error)) {
+    throw py::value_error(error);
+  }
   std::optional<report::EconomicsInputs> economics;
   if (options.economics.Asked() && !economics.emplace().Read(options, error)) throw py::value_error(error);
-  const report::WellReporter reporter(options, nullptr, nullptr, economics ? &*economics : nullptr);
+  const report::WellReporter reporter(options, overrides ? &*overrides : nullptr, nullptr,
+                                      economics ? &*economics : nullptr);
   std::string cellRows, notes;
   bool failed = false;
   {
@@ -485,6 +493,14 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
   }
   interrupt.Raise();
   if (failed) throw py::value_error(table.RowMessage(error, input));
+  // A well of the overrides or of the economics that the table does not
+  // hold (in the shard) is an error, as in declfit-batch: its name is
+  // likely mistyped.
+  const auto inShard = [&](std::string_view id) { return report::InShard(options, std::string(id)); };
+  for (const std::optional<std::string>& unseen : {overrides ? overrides->Unseen(inShard) : std::nullopt,
+                                                  economics ? economics->Unseen(inShard) : std::nullopt}) {
+    if (unseen) throw py::value_error(*unseen);
+  }
   return py::make_tuple(reporter.Columns(), CellColumns(cellRows, reporter.Columns().size()), notes);
 }
 

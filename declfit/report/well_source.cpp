@@ -19,6 +19,12 @@ std::vector<std::string> FilesRead(const ReportSettings& o) {
   return files;
 }
 
+bool ReadOverrides(const ReportSettings& o, wells::OverrideTable& overrides, std::string& error,
+                   const wells::OverrideNames& names) {
+  const FilePtr file = cli::OpenInput(o.overrides, error);
+  return file && overrides.Read(file.get(), cli::InputName(o.overrides), o.layout, names, error);
+}
+
 bool InShard(const ReportSettings& o, const std::string& id) {
   return o.shards == 0 ||
          wells::WellIdHash(id) % static_cast<std::uint64_t>(o.shards) ==

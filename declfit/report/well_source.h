@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "declfit/report/report_settings.h"
+#include "declfit/report/well_settings.h"
+#include "declfit/wells/overrides.h"
 #include "declfit/wells/table_wells.h"
 #include "declfit/wells/well.h"
 
@@ -16,6 +18,12 @@ namespace declfit::report {
 // Every file a run of `options` reads: its inputs and the overrides file,
 // for the check that no output overwrites one of them.
 std::vector<std::string> FilesRead(const ReportSettings& options);
+
+// The overrides file of --overrides (options.overrides), its names checked
+// by `names` (well_settings.h's by default). False, with `error` naming the
+// file and line, when it cannot be read or holds a fault.
+bool ReadOverrides(const ReportSettings& options, wells::OverrideTable& overrides, std::string& error,
+                   const wells::OverrideNames& names = OverrideNameChecks());
 
 // Whether `id` is in the shard of `options` (every well without --shard).
 bool InShard(const ReportSettings& options, const std::string& id);

@@ -227,3 +227,15 @@ print("alive")
     done = subprocess.run([sys.executable, str(script)], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     assert done.stdout == "MemoryError\nalive\n"
+
+
+@pytest.mark.parametrize("option, text", [
+    ("overrides", "well,model\nNS-01,exp\nNS-99,exp\n"),
+    ("economics", "well,wi\n*,1\nNS-99,0.5\n"),
+])
+def test_a_well_of_a_file_the_table_does_not_hold_is_refused(tmp_path, production, option, text):
+    path = tmp_path / "wells.csv"
+    path.write_text(text)
+    extra = {"oil_price": 70, "limit": 5} if option == "economics" else {}
+    with pytest.raises(ValueError, match=r'wells\.csv:3: well "NS-99" (of the economics file )?is not in the input'):
+        declfit.fit_wells(production, **TABLE, **{option: str(path)}, **extra)

@@ -21,6 +21,7 @@ OPTION_SETS = [
     pytest.param({"shard": "2/3", "model": "har"}, id="shard"),
     pytest.param({"limit": 5, "economics": str(EXAMPLES / "economics.csv"), "oil_price": 70,
                   "discount": [10, 15], "discount_timing": "mid-month"}, id="economics"),
+    pytest.param({"overrides": str(EXAMPLES / "overrides.csv"), "limit": 5}, id="overrides"),
 ]
 
 

@@ -38,12 +38,6 @@ void Complain(const std::string& message) {
 // Whether SIGINT or SIGTERM asked the run to stop.
 bool Stopped() { return cli::StopSignal() != 0; }
 
-// The overrides file of --overrides.
-bool ReadOverrides(const BatchOptions& o, wells::OverrideTable& overrides, std::string& error) {
-  const FilePtr file = cli::OpenInput(o.overrides, error);
-  return file && overrides.Read(file.get(), cli::InputName(o.overrides), o.layout, report::OverrideNameChecks(), error);
-}
-
 }  // namespace
 
 int RunBatch(const BatchOptions& o) {
@@ -69,7 +63,7 @@ int RunBatch(const BatchOptions& o) {
     return kBatchError;
   }
   std::optional<wells::OverrideTable> overrides;
-  if (!o.overrides.empty() && !ReadOverrides(o, overrides.emplace(), error)) {
+  if (!o.overrides.empty() && !report::ReadOverrides(o, overrides.emplace(), error)) {
     Complain(error);
     return kBatchError;
   }

@@ -149,14 +149,13 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "declfit-typecurve: %s\n", message.c_str());
 }
 
-// The overrides file of --overrides; a model there is one curve per well,
+// The checks of the overrides' names; a model there is one curve per well,
 // as --model is.
-bool ReadOverrides(const report::FieldOptions& o, wells::OverrideTable& overrides, std::string& error) {
-  const FilePtr file = cli::OpenInput(o.overrides, error);
+wells::OverrideNames TypeCurveOverrideNames() {
   wells::OverrideNames names = report::OverrideNameChecks();
   names.isModel = [](std::string_view name) { return name != "all" && report::ModelChoiceFromName(name); };
   names.modelWords = "exponential, hyperbolic, harmonic, exp, hyp, har or best (one curve per well)";
-  return file && overrides.Read(file.get(), cli::InputName(o.overrides), o.layout, names, error);
+  return names;
 }
 
 }  // namespace
@@ -336,7 +335,7 @@ int RunTypeCurve(const TypeCurveOptions& given) {
   }
   if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
   std::optional<wells::OverrideTable> overrides;
-  if (!o.wells.overrides.empty() && !ReadOverrides(o.wells, overrides.emplace(), error)) {
+  if (!o.wells.overrides.empty() && !report::ReadOverrides(o.wells, overrides.emplace(), error, TypeCurveOverrideNames())) {
     Complain(error);
     return kTypeCurveError;
   }

@@ -142,7 +142,7 @@ std::string DateText(long day) {
   for (int y = 1990; y < 2100; ++y) {
     for (int m = 1; m <= 12; ++m) {
       if (DaysFromCivil(y, m, 1) == day) {
-        char text[16];
+        char text[32];
         std::snprintf(text, sizeof text, "%04d-%02d-01", y, m);
         return text;
       }

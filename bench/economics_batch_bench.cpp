@@ -108,7 +108,7 @@ void BM_Batch(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const declfit::report::WellReporter reporter(o, nullptr, economics ? &inputs : nullptr);
+  const declfit::report::WellReporter reporter(o, nullptr, nullptr, economics ? &inputs : nullptr);
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string rows, notes;

@@ -3,12 +3,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "declfit/report/report_settings.h"
 
 namespace declfit::typecurve_program {
 namespace {
@@ -82,6 +85,38 @@ TEST(BuildTypeCurve, OfIdenticalWellsIsTheWell) {
   // The fitted P50 curve is the well's own fit.
   EXPECT_EQ(six.p50.fit.q0, one.p50.fit.q0);
   EXPECT_EQ(six.wellEur.p90, six.wellEur.p10);
+}
+
+// A type curve is a new well's forecast: its EUR, from period 0, ends at the
+// maximum life when the limit lies beyond it (50 years, 600 months), and its
+// reason says so; without a life, at the limit.
+TEST(BuildTypeCurve, ItsEurEndsAtTheMaximumLifeAndSaysSo) {
+  const wells::Well base = MakeWell("W", 30, 800.0, 9.0, 0.8, 0.0, nullptr);
+  struct Case {
+    const char* name;
+    std::optional<double> maxLifeYears;
+    bool note;
+  } cases[] = {{"the default life", report::kDefaultMaxLifeYears, true}, {"no life", std::nullopt, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TypeCurveOptions o = Options();
+    o.periods = 48;
+    o.wells.forecast.limit = 1e-3;
+    o.wells.forecast.maxLifeYears = c.maxLifeYears;
+    const TypeCurve tc = BuildTypeCurve(o, {base}, {}, 1);
+    const robust::FitResult& f = tc.p50.fit;
+    ASSERT_EQ(f.status, robust::FitStatus::kOk) << f.reason;
+    // The hyperbolic cumulative from 0 to t, in rate x days (30.4375 a month).
+    const auto cumulative = [&](double t) {
+      return f.q0 * f.a / (1.0 - f.b) * (1.0 - std::pow(1.0 + f.b * t / f.a, 1.0 - 1.0 / f.b)) * 30.4375;
+    };
+    const double tLimit = f.a / f.b * (std::pow(f.q0 / 1e-3, f.b) - 1.0);
+    ASSERT_GT(tLimit, 600.0);
+    const double expected = cumulative(c.maxLifeYears ? 600.0 : tLimit);
+    EXPECT_NEAR(expected, tc.p50.eur, 1e-9 * expected);
+    EXPECT_EQ(c.note, f.reason.find("forecast: it ends at its maximum life of 50 years") != std::string::npos)
+        << f.reason;
+  }
 }
 
 // A well whose times run to billions of periods (a column of seconds read

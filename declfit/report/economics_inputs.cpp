@@ -1,8 +1,8 @@
 #include "declfit/report/economics_inputs.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "declfit/cli/program_files.h"
@@ -10,6 +10,7 @@
 #include "declfit/economics/economics_error.h"
 #include "declfit/report/economics_options.h"
 #include "declfit/wells/field_value.h"
+#include "declfit/wells/keyed_table.h"
 #include "declfit/wells/table_reader.h"
 
 namespace declfit::report {
@@ -19,28 +20,6 @@ using wells::TableField;
 using wells::TableReader;
 using wells::TableRecord;
 using wells::TableStatus;
-
-constexpr int kColumnCount = static_cast<int>(std::size(kEconomicsColumns));
-constexpr int kWellColumn = -1;
-constexpr int kCommentColumn = -2;
-
-int ColumnIndex(std::string_view name) {
-  for (int c = 0; c < kColumnCount; ++c) {
-    if (kEconomicsColumns[c] == name) return c;
-  }
-  return -3;
-}
-
-// The next record that is not blank.
-TableStatus NextRecord(TableReader& reader, TableRecord& record, const std::string& name, std::string& error) {
-  TableStatus status;
-  do {
-    status = reader.Next(record);
-  } while (status == TableStatus::kRecord && record.fields.size() == 1 &&
-           TrimWhiteSpace(record.fields[0].text).empty());
-  if (status == TableStatus::kError) error = name + ": " + reader.Error();
-  return status;
-}
 
 std::string Where(const std::string& name, std::int64_t line) { return name + ":" + std::to_string(line); }
 
@@ -59,10 +38,48 @@ std::chrono::year_month_day YearMonthDay(std::int64_t days) {
   return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(days)));
 }
 
-// A row of the economics file: its cells by column (empty: not given).
-struct TermsRow {
-  std::string where;
-  std::array<std::string, std::size(kEconomicsColumns)> cells;
+// The columns of plain numbers and where each goes in a well's terms; a
+// value outside [min, max] is refused as needing `range`.
+struct NumberColumn {
+  std::string_view name;
+  void (*set)(WellTerms& terms, double value);
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  std::string_view range = {};
+};
+
+constexpr NumberColumn kNumberColumns[] = {
+    {"wi", [](WellTerms& w, double x) { w.terms.workingInterest = x; }, 0.0, 1.0, "a number from 0 to 1"},
+    {"nri", [](WellTerms& w, double x) { w.terms.netRevenueInterest = x; }, 0.0, 1.0, "a number from 0 to 1"},
+    {"oil_escalation", [](WellTerms& w, double x) { w.terms.oil.price.escalation.percentPerYear = x; }},
+    {"oil_escalation_cap", [](WellTerms& w, double x) { w.terms.oil.price.escalation.cap = x; }},
+    {"gas_escalation", [](WellTerms& w, double x) { w.terms.gas.price.escalation.percentPerYear = x; }},
+    {"gas_escalation_cap", [](WellTerms& w, double x) { w.terms.gas.price.escalation.cap = x; }},
+    {"gas_shrink", [](WellTerms& w, double x) { w.terms.gas.shrink = x; }},
+    {"gas_heat_value",
+     [](WellTerms& w, double x) {
+       w.terms.gas.heatValue = x;
+       w.terms.gas.price.unit = economics::PriceUnit::kPerMMBtu;
+     }},
+    {"severance_oil_pct", [](WellTerms& w, double x) { w.terms.oil.severancePercent = x; }},
+    {"severance_gas_pct", [](WellTerms& w, double x) { w.terms.gas.severancePercent = x; }},
+    {"severance_oil_unit", [](WellTerms& w, double x) { w.terms.oil.severancePerUnit = x; }},
+    {"severance_gas_unit", [](WellTerms& w, double x) { w.terms.gas.severancePerUnit = x; }},
+    {"ad_valorem_pct", [](WellTerms& w, double x) { w.terms.adValoremPercent = x; }},
+    {"opex_fixed", [](WellTerms& w, double x) { w.terms.fixedPerMonth.amount = x; }},
+    {"opex_oil", [](WellTerms& w, double x) { w.terms.perOilUnit.amount = x; }},
+    {"opex_gas", [](WellTerms& w, double x) { w.terms.perGasUnit.amount = x; }},
+    {"opex_water", [](WellTerms& w, double x) { w.terms.perWaterUnit.amount = x; }},
+    {"opex_escalation",
+     [](WellTerms& w, double x) {
+       economics::EconomicTerms& t = w.terms;
+       for (economics::OperatingCost* cost : {&t.fixedPerMonth, &t.perOilUnit, &t.perGasUnit, &t.perWaterUnit}) {
+         cost->escalation.percentPerYear = x;
+       }
+     }},
+    {"capex", [](WellTerms& w, double x) { w.capex = x; }, 0.0, std::numeric_limits<double>::infinity(),
+     "a number from 0"},
+    {"abandonment", [](WellTerms& w, double x) { w.terms.abandonment = x; }},
 };
 
 struct TermsBuilder {
@@ -71,7 +88,7 @@ struct TermsBuilder {
   const wells::DateFormat* dateFormat;
 
   // `base` with the cells of `row` over those of `star` (when not null).
-  bool Build(WellTerms& out, const TermsRow& row, const TermsRow* star, const std::string& id,
+  bool Build(WellTerms& out, const wells::KeyedRow& row, const wells::KeyedRow* star, const std::string& id,
              std::string& error) const {
     economics::EconomicTerms& t = out.terms;
     const std::string at = row.where + ": " + (id == kEconomicsDefaultsRow ? std::string("the defaults row")
@@ -80,9 +97,8 @@ struct TermsBuilder {
     std::vector<economics::Differential> gasDiff = t.gas.price.differentials;
     bool oilDiffGiven = false, gasDiffGiven = false;
     for (const int c : order) {
-      if (c < 0) continue;
-      std::string_view text = row.cells[c];
-      if (text.empty() && star != nullptr) text = star->cells[c];
+      std::string_view text = row.cells[c].text;
+      if (text.empty() && star != nullptr) text = star->cells[c].text;
       if (text.empty()) continue;
       const std::string_view column = kEconomicsColumns[c];
       const auto bad = [&](std::string_view what) {
@@ -109,19 +125,7 @@ struct TermsBuilder {
       const std::optional<double> v = wells::ParseTableNumber(TableField{text, false}, decimalComma);
       if (!v) return bad("a number");
       const double x = *v;
-      if (column == "wi" || column == "nri") {
-        if (!(x >= 0.0 && x <= 1.0)) return bad("a number from 0 to 1");
-        (column == "wi" ? t.workingInterest : t.netRevenueInterest) = x;
-      } else if (column == "oil_escalation") {
-        t.oil.price.escalation.percentPerYear = x;
-      } else if (column == "oil_escalation_cap") {
-        t.oil.price.escalation.cap = x;
-      } else if (column == "gas_escalation") {
-        t.gas.price.escalation.percentPerYear = x;
-      } else if (column == "gas_escalation_cap") {
-        t.gas.price.escalation.cap = x;
-      } else if (column == "oil_differential" || column == "oil_differential_pct" ||
-                 column == "gas_differential" || column == "gas_differential_pct") {
+      if (column.ends_with("_differential") || column.ends_with("_differential_pct")) {
         const bool oil = column.starts_with("oil");
         std::vector<economics::Differential>& list = oil ? oilDiff : gasDiff;
         bool& given = oil ? oilDiffGiven : gasDiffGiven;
@@ -131,38 +135,12 @@ struct TermsBuilder {
         list.push_back({column.ends_with("_pct") ? economics::DifferentialKind::kPercent
                                                  : economics::DifferentialKind::kPerUnit,
                         x});
-      } else if (column == "gas_shrink") {
-        t.gas.shrink = x;
-      } else if (column == "gas_heat_value") {
-        t.gas.heatValue = x;
-        t.gas.price.unit = economics::PriceUnit::kPerMMBtu;
-      } else if (column == "severance_oil_pct") {
-        t.oil.severancePercent = x;
-      } else if (column == "severance_gas_pct") {
-        t.gas.severancePercent = x;
-      } else if (column == "severance_oil_unit") {
-        t.oil.severancePerUnit = x;
-      } else if (column == "severance_gas_unit") {
-        t.gas.severancePerUnit = x;
-      } else if (column == "ad_valorem_pct") {
-        t.adValoremPercent = x;
-      } else if (column == "opex_fixed") {
-        t.fixedPerMonth.amount = x;
-      } else if (column == "opex_oil") {
-        t.perOilUnit.amount = x;
-      } else if (column == "opex_gas") {
-        t.perGasUnit.amount = x;
-      } else if (column == "opex_water") {
-        t.perWaterUnit.amount = x;
-      } else if (column == "opex_escalation") {
-        for (economics::OperatingCost* cost : {&t.fixedPerMonth, &t.perOilUnit, &t.perGasUnit, &t.perWaterUnit}) {
-          cost->escalation.percentPerYear = x;
-        }
-      } else if (column == "capex") {
-        if (!(x >= 0.0)) return bad("a number from 0");
-        out.capex = x;
-      } else if (column == "abandonment") {
-        t.abandonment = x;
+        continue;
+      }
+      for (const NumberColumn& n : kNumberColumns) {
+        if (n.name != column) continue;
+        if (!(x >= n.min && x <= n.max)) return bad(n.range);
+        n.set(out, x);
       }
     }
     t.oil.price.differentials = std::move(oilDiff);
@@ -182,7 +160,7 @@ bool ReadPriceColumns(std::FILE* file, const std::string& name, char delimiter, 
                       PriceColumns& prices, std::string& error) {
   TableReader reader(file, delimiter);
   TableRecord record;
-  TableStatus status = NextRecord(reader, record, name, error);
+  TableStatus status = wells::NextFilledRecord(reader, record, name, error);
   if (status == TableStatus::kError) return false;
   if (status == TableStatus::kEnd) {
     error = name + ": no header row: the price file is empty";
@@ -212,7 +190,7 @@ bool ReadPriceColumns(std::FILE* file, const std::string& name, char delimiter, 
   }
   std::optional<std::int64_t> previous;
   for (;;) {
-    status = NextRecord(reader, record, name, error);
+    status = wells::NextFilledRecord(reader, record, name, error);
     if (status == TableStatus::kError) return false;
     if (status == TableStatus::kEnd) break;
     const std::string at = Where(name, record.line) + ": ";
@@ -306,82 +284,36 @@ bool EconomicsInputs::Read(const ReportSettings& o, std::string& error) {
   }
 
   // The economics file.
-  std::vector<TermsRow> rows;
-  std::optional<TermsRow> star;
+  std::vector<wells::KeyedRow> rows;
+  std::optional<wells::KeyedRow> star;
   std::vector<int> order;
   if (!s.termsFile.empty()) {
-    const std::string name = cli::InputName(s.termsFile);
     const FilePtr file = cli::OpenInput(s.termsFile, error);
     if (!file) return false;
-    const std::string wellColumn = o.layout.well.empty() ? "well" : o.layout.well;
-    TableReader reader(file.get(), o.layout.delimiter);
-    TableRecord record;
-    TableStatus status = NextRecord(reader, record, name, error);
-    if (status == TableStatus::kError) return false;
-    if (status == TableStatus::kEnd) {
-      error = name + ": no header row: the economics file is empty";
-      return false;
-    }
-    int wellField = -1;
-    for (const TableField& f : record.fields) {
-      const std::string_view text = TrimWhiteSpace(f.text);
-      int column = text == wellColumn ? kWellColumn : text == kEconomicsCommentColumn ? kCommentColumn : ColumnIndex(text);
-      if (column == -3) {
-        std::string known;
-        for (const std::string_view c : kEconomicsColumns) {
-          if (!known.empty()) known += ", ";
-          known += c;
-        }
-        error = Where(name, record.line) + ": unknown column \"" + std::string(text) +
-                "\"; an economics file has the well column \"" + wellColumn + "\", any of " + known +
-                " and a comment";
-        return false;
-      }
-      if (std::find(order.begin(), order.end(), column) != order.end()) {
-        error = Where(name, record.line) + ": the column \"" + std::string(text) + "\" appears twice";
-        return false;
-      }
-      if (column == kWellColumn) wellField = static_cast<int>(order.size());
-      order.push_back(column);
-    }
-    if (wellField < 0) {
-      error = Where(name, record.line) + ": no column \"" + wellColumn + "\" (the well column)";
-      return false;
-    }
-    for (;;) {
-      status = NextRecord(reader, record, name, error);
+    wells::KeyedTableReader reader(file.get(), cli::InputName(s.termsFile),
+                                   {"an economics file", "the economics file",
+                                    o.layout.well.empty() ? "well" : o.layout.well, kEconomicsColumns,
+                                    kEconomicsCommentColumn, o.layout.delimiter});
+    if (!reader.ReadHeader(error)) return false;
+    order = reader.order();
+    for (wells::KeyedRow row;;) {
+      const TableStatus status = reader.Next(row, error);
       if (status == TableStatus::kError) return false;
       if (status == TableStatus::kEnd) break;
-      const std::string at = Where(name, record.line);
-      if (record.fields.size() != order.size()) {
-        error = at + ": " + std::to_string(record.fields.size()) + " fields, but the header has " +
-                std::to_string(order.size());
-        return false;
-      }
-      const std::string id(TrimWhiteSpace(record.fields[wellField].text));
-      if (id.empty()) {
-        error = at + ": no well identifier";
-        return false;
-      }
-      TermsRow row;
-      row.where = at;
-      for (std::size_t k = 0; k < order.size(); ++k) {
-        if (order[k] >= 0) row.cells[order[k]] = TrimWhiteSpace(record.fields[k].text);
-      }
-      if (id == kEconomicsDefaultsRow) {
+      if (row.id == kEconomicsDefaultsRow) {
         if (star) {
-          error = at + ": a second defaults row \"*\" (the first is at " + star->where + ")";
+          error = row.where + ": a second defaults row \"*\" (the first is at " + star->where + ")";
           return false;
         }
         star = std::move(row);
         continue;
       }
-      if (const auto found = index_.find(id); found != index_.end()) {
-        error = at + ": well \"" + id + "\" is given twice (first at " + rows[found->second].where + ")";
+      if (const auto found = index_.find(row.id); found != index_.end()) {
+        error = row.where + ": well \"" + row.id + "\" is given twice (first at " + rows[found->second].where + ")";
         return false;
       }
-      index_.emplace(id, rows.size());
-      ids_.push_back(id);
+      index_.emplace(row.id, rows.size());
+      ids_.push_back(row.id);
       rows.push_back(std::move(row));
     }
   }

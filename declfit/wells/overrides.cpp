@@ -6,7 +6,7 @@
 
 #include "declfit/datafile/white_space.h"
 #include "declfit/wells/field_value.h"
-#include "declfit/wells/table_reader.h"
+#include "declfit/wells/keyed_table.h"
 
 namespace declfit::wells {
 namespace {
@@ -18,8 +18,6 @@ constexpr double kMinDi = std::numeric_limits<double>::min();
 constexpr double kMaxDi = 1.0 / std::numeric_limits<double>::min();
 static_assert(1.0 / kMaxDi == kMinDi);
 
-// The comment column's place in the header's columns: none of the overrides.
-constexpr int kComment = kColumns;
 static_assert(std::size(kOverrideColumns) == kColumns);
 
 }  // namespace
@@ -40,64 +38,10 @@ std::string WellOverride::Applied() const {
 
 bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLayout& layout,
                          const OverrideNames& names, std::string& error) {
-  TableReader reader(file, layout.delimiter);
-  TableRecord record;
-  const auto where = [&](std::int64_t line) { return name + ":" + std::to_string(line) + ": "; };
-  const auto next = [&]() {
-    TableStatus status;
-    do {
-      status = reader.Next(record);
-    } while (status == TableStatus::kRecord && record.fields.size() == 1 &&
-             TrimWhiteSpace(record.fields[0].text).empty());
-    if (status == TableStatus::kError) error = name + ": " + reader.Error();
-    return status;
-  };
-  TableStatus status = next();
-  if (status == TableStatus::kError) return false;
-  if (status == TableStatus::kEnd) {
-    error = name + ": no header row: the overrides file is empty";
-    return false;
-  }
-  // The header: the well column, then any of kOverrideColumns once each.
-  int wellColumn = -1;
-  std::vector<int> columnOf;  // per field: its Column, or -1 for the well
-  for (const TableField& f : record.fields) {
-    const std::string_view text = TrimWhiteSpace(f.text);
-    int column = -2;
-    if (text == layout.well) {
-      column = -1;
-    } else if (text == kOverrideCommentColumn) {
-      column = kComment;
-    } else {
-      for (int c = 0; c < kColumns; ++c) {
-        if (text == kOverrideColumns[c]) column = c;
-      }
-    }
-    if (column == -2) {
-      std::string known;
-      for (const std::string_view c : kOverrideColumns) {
-        if (!known.empty()) known += ", ";
-        known += c;
-      }
-      known += " and a ";
-      known += kOverrideCommentColumn;
-      error = where(record.line) + "unknown column \"" + std::string(text) + "\"; an overrides file has the well column \"" +
-              layout.well + "\", any of " + known;
-      return false;
-    }
-    for (std::size_t k = 0; k < columnOf.size(); ++k) {
-      if (columnOf[k] == column) {
-        error = where(record.line) + "the column \"" + std::string(text) + "\" appears twice";
-        return false;
-      }
-    }
-    if (column == -1) wellColumn = static_cast<int>(columnOf.size());
-    columnOf.push_back(column);
-  }
-  if (wellColumn < 0) {
-    error = where(record.line) + "no column \"" + layout.well + "\" (the well column)";
-    return false;
-  }
+  KeyedTableReader reader(file, name,
+                          {"an overrides file", "the overrides file", layout.well, kOverrideColumns,
+                           kOverrideCommentColumn, layout.delimiter});
+  if (!reader.ReadHeader(error)) return false;
 
   const DateFormat* const format = layout.dateFormat ? &*layout.dateFormat : nullptr;
   const auto time = [&](std::string_view text) -> std::optional<double> {
@@ -106,29 +50,22 @@ bool OverrideTable::Read(std::FILE* file, const std::string& name, const TableLa
     if (!date) return std::nullopt;
     return static_cast<double>(DaysSinceEpoch(*date));
   };
-  const auto number = [&](const TableField& f) { return ParseTableNumber(f, layout.decimalComma); };
+  const auto number = [&](const KeyedCell& cell) {
+    return ParseTableNumber({cell.text, cell.quoted}, layout.decimalComma);
+  };
+  KeyedRow row;
   for (;;) {
-    status = next();
+    const TableStatus status = reader.Next(row, error);
     if (status == TableStatus::kError) return false;
     if (status == TableStatus::kEnd) break;
-    const std::string at = where(record.line);
-    if (record.fields.size() != columnOf.size()) {
-      error = at + std::to_string(record.fields.size()) + " fields, but the header has " +
-              std::to_string(columnOf.size());
-      return false;
-    }
-    const std::string id(TrimWhiteSpace(record.fields[wellColumn].text));
-    if (id.empty()) {
-      error = at + "no well identifier";
-      return false;
-    }
+    const std::string at = row.where + ": ";
+    const std::string& id = row.id;
     WellOverride o;
-    o.where = name + ":" + std::to_string(record.line);
-    for (std::size_t k = 0; k < columnOf.size(); ++k) {
-      const int column = columnOf[k];
-      const TableField& field = record.fields[k];
-      const std::string_view text = TrimWhiteSpace(field.text);
-      if (column < 0 || column == kComment || text.empty()) continue;
+    o.where = row.where;
+    for (const int column : reader.order()) {
+      const KeyedCell& field = row.cells[static_cast<std::size_t>(column)];
+      const std::string_view text = field.text;
+      if (text.empty()) continue;
       const auto bad = [&](std::string_view what) {
         error = at + "well \"" + id + "\": " + std::string(kOverrideColumns[column]) + " needs " +
                 std::string(what) + ", not \"" + std::string(text) + "\"";

@@ -112,6 +112,7 @@ declfit/typecurve/rollup.h
 declfit/typecurve/type_curve.h
 declfit/wells/data_file_well.h
 declfit/wells/field_value.h
+declfit/wells/keyed_table.h
 declfit/wells/overrides.h
 declfit/wells/prepare.h
 declfit/wells/segment.h

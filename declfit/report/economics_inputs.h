@@ -39,7 +39,7 @@ inline constexpr std::string_view kEconomicsColumns[] = {
     "gas_shrink", "gas_heat_value",
     "severance_oil_pct", "severance_gas_pct", "severance_oil_unit", "severance_gas_unit",
     "ad_valorem_pct", "ad_valorem_base",
-    "opex_fixed", "opex_oil", "opex_gas", "opex_water", "opex_escalation", "opex_escalation_cap",
+    "opex_fixed", "opex_oil", "opex_gas", "opex_water", "opex_escalation",
     "capex", "capex_date", "abandonment"};
 
 // A column of free text (why a well has its terms), read and never used.

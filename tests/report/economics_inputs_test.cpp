@@ -87,6 +87,54 @@ TEST(EconomicsInputs, CellsOverTheDefaults) {
   EXPECT_FALSE(inputs.Unseen([](std::string_view) { return true; }).has_value());
 }
 
+// Every number column of the file reaches its own place in the terms.
+TEST(EconomicsInputs, EveryNumberColumnReachesTheTerms) {
+  const Scratch file(
+      "well,wi,nri,oil_escalation,oil_escalation_cap,gas_escalation,gas_escalation_cap,gas_shrink,gas_heat_value,"
+      "severance_oil_pct,severance_gas_pct,severance_oil_unit,severance_gas_unit,ad_valorem_pct,opex_fixed,"
+      "opex_oil,opex_gas,opex_water,opex_escalation,capex,abandonment\n"
+      "A,0.9,0.8,2,90,3,5,0.95,1.05,4.6,7.5,0.1,0.02,2.5,1500,4,0.5,1.2,2.5,1000000,50000\n");
+  EconomicsInputs inputs;
+  std::string error;
+  ASSERT_TRUE(inputs.Read(Settings(file.path()), error)) << error;
+  const WellTerms& w = inputs.TermsOf("A");
+  const economics::EconomicTerms& t = w.terms;
+  EXPECT_EQ(t.workingInterest, 0.9);
+  EXPECT_EQ(t.netRevenueInterest, 0.8);
+  EXPECT_EQ(t.oil.price.escalation.percentPerYear, 2.0);
+  EXPECT_EQ(t.oil.price.escalation.cap, 90.0);
+  EXPECT_EQ(t.gas.price.escalation.percentPerYear, 3.0);
+  EXPECT_EQ(t.gas.price.escalation.cap, 5.0);
+  EXPECT_EQ(t.gas.shrink, 0.95);
+  EXPECT_EQ(t.gas.heatValue, 1.05);
+  EXPECT_EQ(t.gas.price.unit, economics::PriceUnit::kPerMMBtu);
+  EXPECT_EQ(t.oil.severancePercent, 4.6);
+  EXPECT_EQ(t.gas.severancePercent, 7.5);
+  EXPECT_EQ(t.oil.severancePerUnit, 0.1);
+  EXPECT_EQ(t.gas.severancePerUnit, 0.02);
+  EXPECT_EQ(t.adValoremPercent, 2.5);
+  EXPECT_EQ(t.fixedPerMonth.amount, 1500.0);
+  EXPECT_EQ(t.perOilUnit.amount, 4.0);
+  EXPECT_EQ(t.perGasUnit.amount, 0.5);
+  EXPECT_EQ(t.perWaterUnit.amount, 1.2);
+  for (const economics::OperatingCost* cost : {&t.fixedPerMonth, &t.perOilUnit, &t.perGasUnit, &t.perWaterUnit}) {
+    EXPECT_EQ(cost->escalation.percentPerYear, 2.5);
+  }
+  EXPECT_EQ(w.capex, 1000000.0);
+  EXPECT_EQ(t.abandonment, 50000.0);
+}
+
+// A column the terms have no place for is refused, never read and dropped:
+// the operating costs escalate without a cap (one cap could not serve a
+// cost per month and costs per unit alike).
+TEST(EconomicsInputs, AColumnWithoutAPlaceIsRefused) {
+  const Scratch file("well,opex_escalation,opex_escalation_cap\nA,2.5,3000\n");
+  EconomicsInputs inputs;
+  std::string error;
+  EXPECT_FALSE(inputs.Read(Settings(file.path()), error));
+  EXPECT_NE(error.find(":1: unknown column \"opex_escalation_cap\""), std::string::npos) << error;
+}
+
 // The average prices: the twelve prices' mean held flat, every escalation
 // dropped, the differentials kept.
 TEST(EconomicsInputs, AveragePricesHeldFlat) {

@@ -41,7 +41,6 @@
 #include "declfit/forecast/forecast_error.h"
 #include "declfit/programs/forecast/forecast_options.h"
 #include "declfit/programs/forecast/forecast_run.h"
-#include "declfit/report/economics_inputs.h"
 #include "declfit/report/economics_options.h"
 #include "declfit/report/forecast_units.h"
 #include "declfit/report/report_inputs.h"
@@ -50,7 +49,6 @@
 #include "declfit/report/well_report.h"
 #include "declfit/report/well_source.h"
 #include "declfit/wells/field_value.h"
-#include "declfit/wells/overrides.h"
 #include "declfit/wells/table_wells.h"
 
 namespace py = pybind11;
@@ -399,17 +397,8 @@ report::FieldOptions ParseBatchWords(const std::vector<std::string>& words) {
   all.emplace_back("--");
   all.emplace_back(kTableName);
   const std::vector<const char*> argv = Argv("declfit-batch", all);
-  report::EconomicsOptionParser economics;
-  const report::ExtraOptions extra{report::EconomicsOptionTable(),
-                                   [&](std::string_view name, std::string_view value, std::string& error) {
-                                     return economics.Apply(name, value, error);
-                                   },
-                                   {}};
   report::ParsedFieldCommandLine parsed =
-      report::ParseFieldCommandLine(static_cast<int>(argv.size() - 1), argv.data(), extra);
-  if (parsed.action == cli::CommandAction::kRun && !economics.Check(parsed.options, parsed.error)) {
-    parsed.action = cli::CommandAction::kError;
-  }
+      report::ParsePricedCommandLine(static_cast<int>(argv.size() - 1), argv.data());
   if (parsed.action != cli::CommandAction::kRun) {
     throw py::value_error(parsed.action == cli::CommandAction::kError ? parsed.error
                                                                          : "--help and --version are the program's");
@@ -476,14 +465,9 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
     return true;
   };
   // The files the options name, read as declfit-batch reads them.
-  std::optional<wells::OverrideTable> overrides;
-  if (!options.overrides.empty() && !report::ReadOverrides(options, overrides.emplace(), error)) {
-    throw py::value_error(error);
-  }
-  std::optional<report::EconomicsInputs> economics;
-  if (options.economics.Asked() && !economics.emplace().Read(options, error)) throw py::value_error(error);
-  const report::WellReporter reporter(options, overrides ? &*overrides : nullptr, nullptr,
-                                      economics ? &*economics : nullptr);
+  report::WellFiles files;
+  if (!files.Read(options, error)) throw py::value_error(error);
+  const report::WellReporter reporter(options, files.overrides(), nullptr, files.economics());
   std::string cellRows, notes;
   bool failed = false;
   {
@@ -496,11 +480,7 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
   // A well of the overrides or of the economics that the table does not
   // hold (in the shard) is an error, as in declfit-batch: its name is
   // likely mistyped.
-  const auto inShard = [&](std::string_view id) { return report::InShard(options, std::string(id)); };
-  for (const std::optional<std::string>& unseen : {overrides ? overrides->Unseen(inShard) : std::nullopt,
-                                                  economics ? economics->Unseen(inShard) : std::nullopt}) {
-    if (unseen) throw py::value_error(*unseen);
-  }
+  if (const std::optional<std::string> unseen = files.Unseen(options)) throw py::value_error(*unseen);
   return py::make_tuple(reporter.Columns(), CellColumns(cellRows, reporter.Columns().size()), notes);
 }
 

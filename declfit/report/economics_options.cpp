@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "declfit/cli/option_values.h"
 #include "declfit/wells/field_value.h"
@@ -175,6 +176,24 @@ bool EconomicsOptionParser::Check(ReportSettings& o, std::string& error) {
     }
   }
   return true;
+}
+
+ParsedFieldCommandLine ParsePricedCommandLine(int argc, const char* const* argv, const ExtraOptions& extra) {
+  std::vector<cli::KnownOption> table(extra.options.begin(), extra.options.end());
+  const std::span<const cli::KnownOption> economicsTable = EconomicsOptionTable();
+  table.insert(table.end(), economicsTable.begin(), economicsTable.end());
+  EconomicsOptionParser economics;
+  const ExtraOptions both{table,
+                          [&](std::string_view name, std::string_view value, std::string& error) {
+                            if (EconomicsOptionParser::Knows(name)) return economics.Apply(name, value, error);
+                            return extra.apply && extra.apply(name, value, error);
+                          },
+                          extra.check};
+  ParsedFieldCommandLine parsed = ParseFieldCommandLine(argc, argv, both);
+  if (parsed.action == cli::CommandAction::kRun && !economics.Check(parsed.options, parsed.error)) {
+    parsed.action = cli::CommandAction::kError;
+  }
+  return parsed;
 }
 
 }  // namespace declfit::report

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "declfit/cli/option_reader.h"
+#include "declfit/report/report_options.h"
 #include "declfit/report/report_settings.h"
 
 namespace declfit::report {
@@ -39,6 +40,11 @@ class EconomicsOptionParser {
   bool productGiven_ = false;
   std::string lonely_;  // the first option given that needs an economics input
 };
+
+// Reads a field command line whose words include the economics options,
+// `extra` besides (report_options.h): the economics settle in
+// options.economics, judged against the rest of the line once it is read.
+ParsedFieldCommandLine ParsePricedCommandLine(int argc, const char* const* argv, const ExtraOptions& extra = {});
 
 // The products that economics prices in a run of `o`: "oil", "gas" and
 // "water", as the run's phases name them, or EconomicsSettings::product for

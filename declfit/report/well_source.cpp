@@ -19,10 +19,23 @@ std::vector<std::string> FilesRead(const ReportSettings& o) {
   return files;
 }
 
-bool ReadOverrides(const ReportSettings& o, wells::OverrideTable& overrides, std::string& error,
-                   const wells::OverrideNames& names) {
-  const FilePtr file = cli::OpenInput(o.overrides, error);
-  return file && overrides.Read(file.get(), cli::InputName(o.overrides), o.layout, names, error);
+bool WellFiles::Read(const ReportSettings& o, std::string& error, const wells::OverrideNames& names) {
+  if (!o.overrides.empty()) {
+    const FilePtr file = cli::OpenInput(o.overrides, error);
+    if (!file || !overrides_.emplace().Read(file.get(), cli::InputName(o.overrides), o.layout, names, error)) {
+      return false;
+    }
+  }
+  return !o.economics.Asked() || economics_.emplace().Read(o, error);
+}
+
+std::optional<std::string> WellFiles::Unseen(const ReportSettings& o) const {
+  const auto inShard = [&](std::string_view id) { return InShard(o, std::string(id)); };
+  if (overrides_) {
+    if (std::optional<std::string> unseen = overrides_->Unseen(inShard)) return unseen;
+  }
+  if (economics_) return economics_->Unseen(inShard);
+  return std::nullopt;
 }
 
 bool InShard(const ReportSettings& o, const std::string& id) {

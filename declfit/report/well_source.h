@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "declfit/report/economics_inputs.h"
 #include "declfit/report/report_settings.h"
 #include "declfit/report/well_settings.h"
 #include "declfit/wells/overrides.h"
@@ -19,11 +21,29 @@ namespace declfit::report {
 // for the check that no output overwrites one of them.
 std::vector<std::string> FilesRead(const ReportSettings& options);
 
-// The overrides file of --overrides (options.overrides), its names checked
-// by `names` (well_settings.h's by default). False, with `error` naming the
-// file and line, when it cannot be read or holds a fault.
-bool ReadOverrides(const ReportSettings& options, wells::OverrideTable& overrides, std::string& error,
-                   const wells::OverrideNames& names = OverrideNameChecks());
+// The per-well files a run's options name, read before any well: the
+// overrides (--overrides) and the economics terms and prices.
+class WellFiles {
+ public:
+  // False, with `error` naming the file and line, when one cannot be read or
+  // holds a fault. `names` checks the overrides' names (well_settings.h's
+  // by default).
+  bool Read(const ReportSettings& options, std::string& error,
+            const wells::OverrideNames& names = OverrideNameChecks());
+
+  // Null when the options name none.
+  const wells::OverrideTable* overrides() const { return overrides_ ? &*overrides_ : nullptr; }
+  const EconomicsInputs* economics() const { return economics_ ? &*economics_ : nullptr; }
+
+  // After the run: the first well of these files that the input did not
+  // hold in the shard of `options` (its name likely mistyped), as an error
+  // naming file and line; nothing when every one was asked for.
+  std::optional<std::string> Unseen(const ReportSettings& options) const;
+
+ private:
+  std::optional<wells::OverrideTable> overrides_;
+  std::optional<EconomicsInputs> economics_;
+};
 
 // Whether `id` is in the shard of `options` (every well without --shard).
 bool InShard(const ReportSettings& options, const std::string& id);

@@ -2,7 +2,6 @@
 
 #include <iterator>
 #include <optional>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -136,17 +135,12 @@ Exit status: 0 every well fitted; 3 some well failed or was skipped;
 std::string_view BatchUsage() { return kUsage; }
 
 ParsedBatchCommandLine ParseBatchCommandLine(int argc, const char* const* argv) {
-  static constexpr cli::KnownOption kHindcast[] = {{"hindcast"}, {"hindcast-file"}, {"calibrate"}};
-  std::vector<cli::KnownOption> own(std::begin(kHindcast), std::end(kHindcast));
-  const std::span<const cli::KnownOption> economicsTable = report::EconomicsOptionTable();
-  own.insert(own.end(), economicsTable.begin(), economicsTable.end());
-  report::EconomicsOptionParser economics;
+  static constexpr cli::KnownOption kOwn[] = {{"hindcast"}, {"hindcast-file"}, {"calibrate"}};
   report::HindcastRequest hindcast;
   bool cutsGiven = false;
   report::ExtraOptions extra;
-  extra.options = own;
+  extra.options = kOwn;
   extra.apply = [&](std::string_view name, std::string_view value, std::string& error) {
-    if (report::EconomicsOptionParser::Knows(name)) return economics.Apply(name, value, error);
     if (name == "hindcast") {
       std::optional<std::vector<double>> cuts = report::ParseHindcastCuts(value, error);
       if (cuts) hindcast.cuts = std::move(*cuts);
@@ -188,15 +182,12 @@ ParsedBatchCommandLine ParseBatchCommandLine(int argc, const char* const* argv) 
     if (!cutsGiven) hindcast.cuts.assign(std::begin(report::kDefaultHindcastCuts), std::end(report::kDefaultHindcastCuts));
     return true;
   };
-  report::ParsedFieldCommandLine parsed = report::ParseFieldCommandLine(argc, argv, extra);
+  report::ParsedFieldCommandLine parsed = report::ParsePricedCommandLine(argc, argv, extra);
   ParsedBatchCommandLine result;
   result.action = parsed.action;
   result.error = std::move(parsed.error);
   static_cast<report::FieldOptions&>(result.options) = std::move(parsed.options);
   result.options.hindcast = std::move(hindcast);
-  if (result.action == ParsedBatchCommandLine::Action::kRun && !economics.Check(result.options, result.error)) {
-    result.action = ParsedBatchCommandLine::Action::kError;
-  }
   return result;
 }
 

@@ -25,7 +25,6 @@
 #include "declfit/report/well_settings.h"
 #include "declfit/report/well_source.h"
 #include "declfit/report/well_values.h"
-#include "declfit/wells/overrides.h"
 #include "declfit/wells/table_wells.h"
 
 namespace declfit::batch_program {
@@ -62,8 +61,8 @@ int RunBatch(const BatchOptions& o) {
     Complain(error);
     return kBatchError;
   }
-  std::optional<wells::OverrideTable> overrides;
-  if (!o.overrides.empty() && !report::ReadOverrides(o, overrides.emplace(), error)) {
+  report::WellFiles files;
+  if (!files.Read(o, error)) {
     Complain(error);
     return kBatchError;
   }
@@ -73,31 +72,14 @@ int RunBatch(const BatchOptions& o) {
   // The hindcasts come first: their errors calibrate the ranges of the rows.
   std::optional<report::HindcastRun> hindcasts;
   if (!o.hindcast.cuts.empty() &&
-      !report::RunHindcasts(o, overrides ? &*overrides : nullptr, o.hindcast, threads, hindcasts.emplace(), error,
+      !report::RunHindcasts(o, files.overrides(), o.hindcast, threads, hindcasts.emplace(), error,
                             Stopped)) {
     if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
     Complain(error);
     return kBatchError;
   }
-  std::optional<report::EconomicsInputs> economics;
-  if (o.economics.Asked() && !economics.emplace().Read(o, error)) {
-    Complain(error);
-    return kBatchError;
-  }
-  const report::WellReporter reporter(o, overrides ? &*overrides : nullptr,
-                                      o.hindcast.calibrate ? &hindcasts->errors : nullptr,
-                                      economics ? &*economics : nullptr);
-  // A well of the overrides that the input does not hold (in this shard) is
-  // an error: its name is likely mistyped.
-  // So is a well of the economics file.
-  const auto unseenOverride = [&]() -> std::optional<std::string> {
-    const auto inShard = [&](std::string_view id) { return report::InShard(o, std::string(id)); };
-    if (overrides) {
-      if (std::optional<std::string> unseen = overrides->Unseen(inShard)) return unseen;
-    }
-    if (economics) return economics->Unseen(inShard);
-    return std::nullopt;
-  };
+  const report::WellReporter reporter(o, files.overrides(), o.hindcast.calibrate ? &hindcasts->errors : nullptr,
+                                      files.economics());
   const bool showProgress = !o.quiet && isatty(STDERR_FILENO) != 0;
   report::PlotPlacer placer;
 
@@ -135,7 +117,9 @@ int RunBatch(const BatchOptions& o) {
     return kBatchError;
   }
   if (!o.grouped) {
-    if (const std::optional<std::string> unseen = unseenOverride()) {
+    // A well of the overrides or of the economics file that the input does
+    // not hold (in this shard) is an error: its name is likely mistyped.
+    if (const std::optional<std::string> unseen = files.Unseen(o)) {
       Complain(*unseen);
       return kBatchError;
     }
@@ -228,7 +212,7 @@ int RunBatch(const BatchOptions& o) {
     if (stream.failed()) {
       Complain(stream.error());
       status = kBatchError;
-    } else if (const std::optional<std::string> unseen = Stopped() ? std::nullopt : unseenOverride()) {
+    } else if (const std::optional<std::string> unseen = Stopped() ? std::nullopt : files.Unseen(o)) {
       Complain(*unseen);
       status = kBatchError;
     }

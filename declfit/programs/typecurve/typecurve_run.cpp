@@ -334,8 +334,8 @@ int RunTypeCurve(const TypeCurveOptions& given) {
     return kTypeCurveError;
   }
   if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
-  std::optional<wells::OverrideTable> overrides;
-  if (!o.wells.overrides.empty() && !report::ReadOverrides(o.wells, overrides.emplace(), error, TypeCurveOverrideNames())) {
+  report::WellFiles files;
+  if (!files.Read(o.wells, error, TypeCurveOverrideNames())) {
     Complain(error);
     return kTypeCurveError;
   }
@@ -355,16 +355,13 @@ int RunTypeCurve(const TypeCurveOptions& given) {
   std::string threadNote;
   const int threads = cli::RunThreads(o.wells.threads, threadNote);
   if (!threadNote.empty()) Complain(threadNote);
-  const TypeCurve curve = BuildTypeCurve(o, std::move(all), scales, threads, overrides ? &*overrides : nullptr);
+  const TypeCurve curve = BuildTypeCurve(o, std::move(all), scales, threads, files.overrides());
   if (const int signal = cli::StopSignal()) return cli::StopStatus(signal);
   // A well of the overrides that the input does not hold (in this shard) is
   // an error: its name is likely mistyped.
-  if (overrides) {
-    if (const std::optional<std::string> unseen = overrides->Unseen(
-            [&](std::string_view id) { return report::InShard(o.wells, std::string(id)); })) {
-      Complain(*unseen);
-      return kTypeCurveError;
-    }
+  if (const std::optional<std::string> unseen = files.Unseen(o.wells)) {
+    Complain(*unseen);
+    return kTypeCurveError;
   }
   for (const std::string& line : curve.leftOut) Complain("left out " + line);
   if (curve.wells == 0) {

@@ -34,10 +34,6 @@ std::int64_t NextMonthStart(std::int64_t days) {
   return wells::DaysSinceEpoch(d);
 }
 
-std::chrono::year_month_day YearMonthDay(std::int64_t days) {
-  return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(days)));
-}
-
 // The columns of plain numbers and where each goes in a well's terms; a
 // value outside [min, max] is refused as needing `range`.
 struct NumberColumn {
@@ -230,8 +226,8 @@ bool ReadPriceColumns(std::FILE* file, const std::string& name, char delimiter, 
       return false;
     }
     previous = day;
-    if (prices.hasOil) prices.oil.push_back({YearMonthDay(day), oil});
-    if (prices.hasGas) prices.gas.push_back({YearMonthDay(day), gas});
+    if (prices.hasOil) prices.oil.push_back({wells::YearMonthDay(day), oil});
+    if (prices.hasGas) prices.gas.push_back({wells::YearMonthDay(day), gas});
   }
   if (!previous) {
     error = name + ": no prices after the header";

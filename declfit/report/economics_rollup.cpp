@@ -12,8 +12,7 @@ namespace declfit::report {
 namespace {
 
 std::string DateText(std::chrono::year_month_day date) {
-  const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
-  return wells::FormatDate(wells::DateFromDays(days));
+  return wells::FormatDate(wells::DateFromDays(wells::DaysSinceEpoch(date)));
 }
 
 }  // namespace

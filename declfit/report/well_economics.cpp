@@ -30,14 +30,6 @@ constexpr std::string_view kCashflowColumns[] = {
     "opex", "noi", "capex", "abandonment", "ncf", "cum_ncf", "discount_factor", "discounted_ncf",
     "cum_discounted_ncf"};
 
-std::chrono::year_month_day YearMonthDay(std::int64_t days) {
-  return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(days)));
-}
-
-std::int64_t DaysOf(std::chrono::year_month_day date) {
-  return std::chrono::sys_days(date).time_since_epoch().count();
-}
-
 std::string DateText(std::int64_t days) { return wells::FormatDate(wells::DateFromDays(days)); }
 
 void Append(std::string& note, std::string_view text) {
@@ -101,7 +93,7 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
   } else {
     asOf = static_cast<std::int64_t>(std::ceil(latestEnd));
   }
-  const std::chrono::year_month_day asOfDate = YearMonthDay(asOf);
+  const std::chrono::year_month_day asOfDate = wells::YearMonthDay(asOf);
   if (!economics::IsValidAsOfDate(asOfDate)) {
     e.note = std::string("economics: ") + economics::ErrorMessage(economics::EconomicsError::kInvalidAsOfDate);
     return e;
@@ -151,7 +143,7 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
         months, [&](double d1, double d2) { return SpanVolume(f, at(d1), at(d2)); });
     (f.product == "oil" ? gross.oil : f.product == "gas" ? gross.gas : gross.water) = std::move(volumes);
   }
-  if (capex > 0.0) terms.capital.push_back({YearMonthDay(capexDay.value_or(asOf)), capex});
+  if (capex > 0.0) terms.capital.push_back({wells::YearMonthDay(capexDay.value_or(asOf)), capex});
   // Each thread hands its last cash flow's memory to the next well's
   // (cash_flow.h: fifty years of months, which the heap would otherwise
   // give back and fault in anew well after well).
@@ -191,7 +183,7 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
     std::vector<cli::Cell> cells;
     for (std::size_t i = 0; i < cf.months.size(); ++i) {
       const economics::CashFlowMonth& m = cf.months[i];
-      const std::string date = DateText(DaysOf(m.period.start));
+      const std::string date = DateText(wells::DaysSinceEpoch(m.period.start));
       const economics::DiscountedMonth d = discounted ? discounted.value()[i] : economics::DiscountedMonth{kNaN, kNaN, kNaN};
       cells = {C::Text(wellId), C::Text(model), C::Integer(static_cast<std::int64_t>(m.month)), C::Text(date),
                C::Number(m.grossOil), C::Number(m.grossGas), C::Number(m.grossWater), C::Number(m.netOil),
@@ -224,7 +216,7 @@ void WellEconomist::AppendCells(std::vector<cli::Cell>& cells, std::list<std::st
   const economics::EconomicSummary& s = *e.summary;
   texts.push_back(DateText(*e.asOfDay));
   cells.push_back(C::Text(texts.back()));
-  texts.push_back(DateText(DaysOf(s.limitDate)));
+  texts.push_back(DateText(wells::DaysSinceEpoch(s.limitDate)));
   cells.push_back(C::Text(texts.back()));
   cells.push_back(C::Integer(static_cast<std::int64_t>(s.limitMonth)));
   cells.push_back(C::Number(eur));

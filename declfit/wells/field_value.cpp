@@ -337,6 +337,14 @@ double DayNumber(CalendarDate date) {
   return static_cast<double>(DaysSinceEpoch(date)) + date.seconds / 86400.0;
 }
 
+std::chrono::year_month_day YearMonthDay(std::int64_t days) {
+  return std::chrono::year_month_day{std::chrono::sys_days{std::chrono::days{days}}};
+}
+
+std::int64_t DaysSinceEpoch(std::chrono::year_month_day date) {
+  return std::chrono::sys_days{date}.time_since_epoch().count();
+}
+
 CalendarDate DateFromDays(std::int64_t days) {
   const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days}}};
   return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),

@@ -1,6 +1,7 @@
 // What the text of a table field means: numbers and calendar dates.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -116,6 +117,11 @@ double DayNumber(CalendarDate date);
 // The day that lies `days` days after 1970-01-01 (hasDay true). Valid for the
 // years -32767 to 32767.
 CalendarDate DateFromDays(std::int64_t days);
+
+// The same day as the standard library's calendar date, both ways (for the
+// economics, which count calendar months).
+std::chrono::year_month_day YearMonthDay(std::int64_t days);
+std::int64_t DaysSinceEpoch(std::chrono::year_month_day date);
 
 // The day a day number (DayNumber: the fraction is the time of day) falls in.
 // Its floor, not its truncation: before 1970 a time of day makes the number

@@ -10,6 +10,7 @@
 #include "declfit/report/forecast_units.h"
 #include "declfit/report/well_ranges.h"
 #include "declfit/report/well_report.h"
+#include "declfit/robust/resampled_fit.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
 
@@ -32,11 +33,6 @@ std::string FractionText(double fraction) {
   std::string text;
   cli::AppendNumber(text, fraction);
   return text;
-}
-
-void AppendNote(std::string& reason, std::string_view note) {
-  if (!reason.empty()) reason += "; ";
-  reason += note;
 }
 
 }  // namespace
@@ -236,16 +232,6 @@ void AppendHindcastRows(const cli::RowWriter& writer, std::string& out, const we
   }
 }
 
-double MedianOf(std::vector<double>& values) {
-  const std::size_t n = values.size();
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  if (n % 2 == 1) return *middle;
-  const double above = *middle;
-  const double below = *std::max_element(values.begin(), middle);
-  return below + 0.5 * (above - below);
-}
-
 void HindcastSummary::Add(std::string_view phase, const Hindcast& h) {
   auto group = std::find_if(groups_.begin(), groups_.end(),
                             [&](const Group& g) { return g.phase == phase && g.fraction == h.fraction; });
@@ -274,9 +260,9 @@ std::vector<std::string> HindcastSummary::Lines() const {
     if (g.notOk > 0) line += ", " + std::to_string(g.notOk) + " skipped or failed";
     if (!g.errors.empty()) {
       std::vector<double> errors = g.errors;
-      const double bias = MedianOf(errors);
+      const double bias = robust::Median(errors);
       for (double& e : errors) e = std::fabs(e);
-      const double spread = MedianOf(errors);
+      const double spread = robust::Median(errors);
       char text[160];
       std::snprintf(text, sizeof text, "; median |ln(actual/forecast)| %.3g, bias (median ln) %+.3g", spread,
                     bias);

@@ -106,7 +106,4 @@ class HindcastSummary {
   std::vector<Group> groups_;
 };
 
-// The median of `values` (not empty), which are reordered.
-double MedianOf(std::vector<double>& values);
-
 }  // namespace declfit::report

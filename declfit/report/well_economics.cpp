@@ -9,6 +9,7 @@
 #include "declfit/economics/calendar_months.h"
 #include "declfit/economics/economics_error.h"
 #include "declfit/economics/rate_of_return.h"
+#include "declfit/report/well_report.h"
 #include "declfit/wells/field_value.h"
 
 namespace declfit::report {
@@ -31,11 +32,6 @@ constexpr std::string_view kCashflowColumns[] = {
     "cum_discounted_ncf"};
 
 std::string DateText(std::int64_t days) { return wells::FormatDate(wells::DateFromDays(days)); }
-
-void Append(std::string& note, std::string_view text) {
-  if (!note.empty()) note += "; ";
-  note += text;
-}
 
 // The forecast's volume from t1 to t2 in its own time (t1 <= t2, both
 // within its span), in the printed unit.
@@ -172,8 +168,8 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
     const double reserves = f.product == "oil" ? sum.grossOil : f.product == "gas" ? sum.grossGas : sum.grossWater;
     e.eur[k] = (f.span.cumToDate + history[k]) + reserves;
   }
-  if (cf.uneconomic) Append(e.note, economics::ReasonMessage(*cf.uneconomic));
-  if (!cf.uneconomic && !sum.irr.percentPerYear) Append(e.note, economics::ReasonMessage(sum.irr.reason));
+  if (cf.uneconomic) AppendNote(e.note, economics::ReasonMessage(*cf.uneconomic));
+  if (!cf.uneconomic && !sum.irr.percentPerYear) AppendNote(e.note, economics::ReasonMessage(sum.irr.reason));
 
   if (!s.cashflowFile.empty() && !cf.months.empty()) {
     const auto discounted =

@@ -86,12 +86,12 @@ std::string TimeText(const wells::Well& well, double time) {
   return text;
 }
 
-namespace {
-
 void AppendNote(std::string& reason, std::string_view note) {
   if (!reason.empty()) reason += "; ";
   reason += note;
 }
+
+namespace {
 
 // The volume produced over the fitted points: their volumes when the input
 // gives them, otherwise the trapezoid rule over the rates.

@@ -168,6 +168,9 @@ std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns =
                                        const LaterColumns& later = {},
                                        const economics::Discounting* economics = nullptr);
 
+// Appends `note` to a row's reason, after "; " when the reason has one.
+void AppendNote(std::string& reason, std::string_view note);
+
 // The number of ratio columns, with --ratio.
 inline constexpr std::size_t kRatioColumnCount = 7;
 

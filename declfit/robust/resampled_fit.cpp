@@ -36,13 +36,8 @@ std::uint64_t RefitSeed(std::uint64_t wellHash, std::uint64_t runSeed) {
   return Mix(wellHash ^ Mix(runSeed + 0x9E3779B97F4A7C15ULL));
 }
 
-double ResidualCentre(std::span<const double> values, Loss loss) {
+double Median(std::span<const double> values) {
   const std::size_t n = values.size();
-  if (loss == Loss::kLinear) {
-    double sum = 0.0;
-    for (const double v : values) sum += v;
-    return sum / static_cast<double>(n);
-  }
   std::vector<double> sorted(values.begin(), values.end());
   const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(n / 2);
   std::nth_element(sorted.begin(), middle, sorted.end());
@@ -50,6 +45,13 @@ double ResidualCentre(std::span<const double> values, Loss loss) {
   if (n % 2 == 1) return upper;
   const double lower = *std::max_element(sorted.begin(), middle);
   return 0.5 * (lower + upper);
+}
+
+double ResidualCentre(std::span<const double> values, Loss loss) {
+  if (loss != Loss::kLinear) return Median(values);
+  double sum = 0.0;
+  for (const double v : values) sum += v;
+  return sum / static_cast<double>(values.size());
 }
 
 double LagOneCorrelation(std::span<const double> e) {

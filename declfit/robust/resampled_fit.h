@@ -79,6 +79,10 @@ std::uint64_t UniformIndex(std::mt19937_64& engine, std::uint64_t n);
 // another seed draws others.
 std::uint64_t RefitSeed(std::uint64_t wellHash, std::uint64_t runSeed);
 
+// The median of `values` (not empty): the mean of the two middle values of
+// an even count.
+double Median(std::span<const double> values);
+
 // The centre the residuals of a fit with `loss` are taken from: their mean
 // under the linear loss, their median under a robust one (the mean of the
 // two middle values of an even count). Requires values not empty.

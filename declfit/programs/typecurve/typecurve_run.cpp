@@ -19,6 +19,7 @@
 #include "declfit/report/fitted_reserves.h"
 #include "declfit/report/forecast_units.h"
 #include "declfit/report/report_inputs.h"
+#include "declfit/report/well_report.h"
 #include "declfit/report/well_source.h"
 #include "declfit/report/well_settings.h"
 #include "declfit/report/well_values.h"
@@ -130,7 +131,7 @@ TypeCurveFit FitRates(const TypeCurveOptions& o, const std::vector<typecurve::Pe
     out.eur = reserves.value().eur;
     const std::optional<std::string> life =
         report::MaxLifeNote(reserves.value().curve, 0.0, end, report::UnitsOf(o.wells.prepare.unit));
-    if (life) out.fit.reason += (out.fit.reason.empty() ? "" : "; ") + *life;
+    if (life) report::AppendNote(out.fit.reason, *life);
   } else {
     out.fit.reason = std::string("forecast: ") + forecast::ErrorMessage(reserves.error());
   }

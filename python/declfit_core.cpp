@@ -496,21 +496,31 @@ forecast_program::ForecastCommand ParseForecastWords(const std::vector<std::stri
 }
 
 // forecast: the table or the summary of one curve, as declfit-forecast
-// writes it for the same words.
+// writes it for the same words (with economics, priced as it prices it),
+// and what its economics say of it when the table has no reason column.
 py::tuple ForecastCurve(const std::vector<std::string>& words) {
   const forecast_program::ForecastCommand command = ParseForecastWords(words);
-  const forecast_program::ForecastWriter writer(command, false, cli::OutputFormat::kCells);
+  std::optional<forecast_program::CurveEconomics> economics;
+  std::string error;
+  if (command.economics.Asked() && !economics.emplace().Read(command, cli::OutputFormat::kCells, error)) {
+    throw py::value_error(error);
+  }
+  const forecast_program::ForecastWriter writer(command, false, cli::OutputFormat::kCells,
+                                                economics ? &*economics : nullptr);
   const forecast_program::CurveToForecast curve{command.model,
                                      {command.q0, command.a, command.b},
                                      command.unit ? report::UnitsOf(*command.unit) : report::kCurveUnits};
-  std::string rows;
-  std::optional<forecast::ForecastError> failure;
+  std::string rows, note;
+  std::optional<std::string> failure;
   {
     py::gil_scoped_release release;
-    failure = writer.Append(rows, {}, curve);
+    failure = writer.Append(rows, {}, curve, &note);
   }
-  if (failure) throw py::value_error(forecast::ErrorMessage(*failure));
-  return py::make_tuple(writer.columns(), CellColumns(rows, writer.columns().size()));
+  if (failure) throw py::value_error(*failure);
+  if (economics) {
+    if (const std::optional<std::string> unseen = economics->Unseen()) throw py::value_error(*unseen);
+  }
+  return py::make_tuple(writer.columns(), CellColumns(rows, writer.columns().size()), note);
 }
 
 // forecast_fits: every ok row of a fit_wells DataFrame forecast in its own
@@ -523,6 +533,7 @@ py::tuple ForecastFits(const std::vector<std::string>& words, const std::vector<
                        const py::array_t<double, py::array::c_style | py::array::forcecast>& b,
                        const std::vector<std::string>& timeUnit) {
   const forecast_program::ForecastCommand command = ParseForecastWords(words);
+  if (command.economics.Asked()) throw py::value_error(std::string(forecast_program::kFittedWellsNotPriced));
   const forecast_program::ForecastWriter writer(command, true, cli::OutputFormat::kCells);
   const std::size_t n = well.size();
   if (model.size() != n || status.size() != n || timeUnit.size() != n || static_cast<std::size_t>(q0.size()) != n ||
@@ -545,8 +556,8 @@ py::tuple ForecastFits(const std::vector<std::string>& words, const std::vector<
     py::gil_scoped_release release;
     for (std::size_t i = 0; i < n; ++i) {
       if (status[i] != "ok") continue;
-      if (const auto failure = writer.Append(rows, well[i], curves[i])) {
-        notes.push_back("row " + std::to_string(i) + ": well " + well[i] + ": " + forecast::ErrorMessage(*failure));
+      if (const std::optional<std::string> failure = writer.Append(rows, well[i], curves[i])) {
+        notes.push_back("row " + std::to_string(i) + ": well " + well[i] + ": " + *failure);
       }
     }
   }

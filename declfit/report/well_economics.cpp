@@ -57,8 +57,12 @@ std::vector<std::string> EconomicsColumns(const economics::Discounting& discount
 
 std::vector<std::string> CashflowColumns() { return {std::begin(kCashflowColumns), std::end(kCashflowColumns)}; }
 
-WellEconomist::WellEconomist(const ReportSettings& options, const EconomicsInputs* inputs)
-    : options_(options), inputs_(inputs), cashflow_(cli::OutputFormat::kCsv, CashflowColumns()) {}
+WellEconomist::WellEconomist(const ReportSettings& options, const EconomicsInputs* inputs, bool cashflowRows)
+    : options_(options),
+      inputs_(inputs),
+      cashflow_(options.format == cli::OutputFormat::kCells ? cli::OutputFormat::kCells : cli::OutputFormat::kCsv,
+                CashflowColumns()),
+      cashflowRows_(cashflowRows || !options.economics.cashflowFile.empty()) {}
 
 WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, std::string_view model,
                                       std::span<const ProductForecast> products,
@@ -171,7 +175,7 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
   if (cf.uneconomic) AppendNote(e.note, economics::ReasonMessage(*cf.uneconomic));
   if (!cf.uneconomic && !sum.irr.percentPerYear) AppendNote(e.note, economics::ReasonMessage(sum.irr.reason));
 
-  if (!s.cashflowFile.empty() && !cf.months.empty()) {
+  if (cashflowRows_ && !cf.months.empty()) {
     const auto discounted =
         economics::DiscountCashFlow(cf, s.discounting.ratesPercent.front(), s.discounting.compounding,
                                     s.discounting.timing);

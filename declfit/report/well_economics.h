@@ -66,8 +66,11 @@ void AppendMoneyCells(std::vector<cli::Cell>& cells, const economics::EconomicSu
 
 class WellEconomist {
  public:
-  // `inputs` (not null) must outlive the economist.
-  WellEconomist(const ReportSettings& options, const EconomicsInputs* inputs);
+  // `inputs` (null: the library's default terms) and `options` must outlive
+  // the economist. The rows of the cash-flow file are made when the options
+  // name one, or when `cashflowRows`: CSV, or cells when the options' format
+  // is cells (a caller that takes the values).
+  WellEconomist(const ReportSettings& options, const EconomicsInputs* inputs, bool cashflowRows = false);
 
   // The economics of the well `wellId` (with dates when `hasDates`) from the
   // forecasts of its products, for its row of `model`; `products` holds
@@ -85,6 +88,7 @@ class WellEconomist {
   const ReportSettings& options_;
   const EconomicsInputs* inputs_;
   cli::RowWriter cashflow_;
+  bool cashflowRows_;
 };
 
 }  // namespace declfit::report

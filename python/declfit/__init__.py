@@ -335,14 +335,24 @@ def forecast(model: str = "hyperbolic", *, q0: float, a: float, b: float | None 
         ``limit``, ``horizon``, ``step``, ``dmin``, ``dmin_effective``,
         ``summary`` (one row of reserves instead of the table), ``time_unit``
         (rates per day and volumes in rate x days, as :func:`fit_wells`
-        writes them).
+        writes them). The economics options of ``declfit-forecast``
+        (``as_of``, ``oil_price``, ``economics``, ``discount``, ...) price
+        the curve from its t = 0 on the as-of date.
 
     Returns
     -------
     pandas.DataFrame
         The table ``t, rate, volume, cumulative``, or with ``summary=True``
         the row ``model, q0, a, b, dmin, t_switch, q_switch, t_limit, eur,
-        np_horizon``; NaN where a value does not apply.
+        np_horizon``; NaN where a value does not apply. With economics, the
+        summary goes on with the economic columns and a ``reason``, and the
+        table is the monthly cash flow.
+
+    Warns
+    -----
+    UserWarning
+        With economics and without ``summary``: what they say of the curve
+        (never economic, no rate of return).
 
     Raises
     ------
@@ -355,7 +365,9 @@ def forecast(model: str = "hyperbolic", *, q0: float, a: float, b: float | None 
     >>> declfit.forecast("exp", q0=1000, a=8, limit=5, step=10)  # doctest: +SKIP
     """
     words = _words({"model": model, "q0": q0, "a": a, "b": b, **options})
-    result_columns, cells = _core.forecast_curve(words)
+    result_columns, cells, note = _core.forecast_curve(words)
+    if note:
+        warnings.warn(note, stacklevel=2)
     return _frame(result_columns, cells)
 
 

@@ -19,6 +19,12 @@ def forecast_program(args):
                   "time_unit": "years", "limit": 2, "step": 0.5}, id="terminal-decline"),
     pytest.param({"model": "har", "q0": 50, "a": 0.3, "horizon": 12, "summary": True,
                   "time_unit": "months"}, id="harmonic-horizon"),
+    pytest.param({"model": "hyp", "q0": 300, "a": 6, "b": 0.8, "limit": 5, "time_unit": "months",
+                  "oil_price": 70, "as_of": "2027-01-01", "discount": [10, 15], "summary": True},
+                 id="economics-summary"),
+    pytest.param({"model": "exp", "q0": 300, "a": 30, "limit": 5, "time_unit": "months",
+                  "oil_price": 70, "as_of": "2027-01-15", "discount_timing": "mid-month"},
+                 id="economics-cash-flow"),
 ])
 def test_one_curve_gives_the_programs_bytes(options):
     out, err, status = forecast_program(words(options))
@@ -64,3 +70,17 @@ def test_a_fit_row_that_cannot_be_forecast_warns_and_is_left_out():
     with pytest.warns(UserWarning, match="^row 1: well b: "):
         got = declfit.forecast_fits(fits, limit=20, summary=True)
     assert list(got["well"]) == ["a"]
+
+
+def test_fitted_rows_are_not_priced_here_as_the_program_refuses_them(tmp_path):
+    fits = pd.DataFrame({"well": ["a"], "model": ["exponential"], "status": ["ok"], "q0": [100.0],
+                         "a": [2.0], "b": [0.0], "time_unit": ["years"]})
+    path = tmp_path / "fits.csv"
+    path.write_bytes(to_csv_bytes(fits))
+    options = {"limit": 5, "oil_price": 70, "as_of": "2027-01-01"}
+    out, err, status = forecast_program(["--from", path, *words(options)])
+    assert status == 1
+    want = err.decode().splitlines()[0].removeprefix(f"declfit-forecast: {path}: ")
+    with pytest.raises(ValueError) as raised:
+        declfit.forecast_fits(fits, **options)
+    assert str(raised.value) == want

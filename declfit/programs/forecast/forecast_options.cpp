@@ -1,9 +1,13 @@
 #include "declfit/programs/forecast/forecast_options.h"
 
 #include <cmath>
+#include <iterator>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "declfit/cli/option_reader.h"
+#include "declfit/report/economics_options.h"
 
 namespace declfit::forecast_program {
 namespace {
@@ -20,7 +24,9 @@ Curve:
   --a A                  the time constant, in the time unit (1 / initial decline)
   --b B                  the hyperbolic exponent; hyperbolic only
   --from FITS.csv        instead: every ok row of a CSV output of declfit-batch
-                         (- is standard input), in the row's time unit
+                         (- is standard input), in the row's time unit, or the
+                         fitted curves of declfit-typecurve --summary, in the
+                         unit of --time-unit
 Forecast:
   --dmin D               terminal decline, nominal per time unit
   --dmin-effective P     terminal decline, tangent-effective fraction per year;
@@ -32,6 +38,17 @@ Forecast:
   --summary              one row of results instead of the table
   --time-unit U          years, months or days: the rates are per day and the
                          volumes in rate x days, as declfit-batch writes them
+Economics (the inputs and formulas of declfit-batch(1)):
+  --as-of DATE           the date of the curve's t = 0; needed with economics
+  --oil-price P, --gas-price P, --prices F, --sec-prices F
+                         the prices: asking for one prices the curve
+  --economics F          terms: its '*' row, or the row of the curve's well
+  --product P            oil (default) or gas
+  --econ-limit R, --econ-max-years N, --discount R, --discount-timing T,
+  --discount-compounding C
+                         as in declfit-batch; with them the summary gains the
+                         economic columns and a reason, and the table is the
+                         monthly cash flow, one row per month to the limit
 Output:
   -o, --output FILE      write to FILE, not standard output
   -h, --help             this text
@@ -43,7 +60,8 @@ input or a write error; 3 with --from, some row could not be forecast.
 
 struct Parser : cli::OptionParser {
   ForecastCommand& c;
-  bool modelGiven = false, q0Given = false, aGiven = false, bGiven = false;
+  bool modelGiven = false, q0Given = false, aGiven = false, bGiven = false, stepGiven = false;
+  report::EconomicsOptionParser economics;
 
   // Any finite number: q0, a and b are checked by the forecast itself.
   bool Coefficient(std::string_view name, std::string_view value, double& out, bool& given) {
@@ -52,6 +70,12 @@ struct Parser : cli::OptionParser {
   }
 
   bool Apply(std::string_view name, std::string_view value) {
+    if (report::EconomicsOptionParser::Knows(name)) {
+      if (name == "cashflow-file" || name == "group-economics-file") {
+        return Fail("--" + std::string(name) + " is declfit-batch's: here the table is the cash flow");
+      }
+      return economics.Apply(name, value, error);
+    }
     if (name == "model") {
       const std::optional<robust::Model> model = CurveModelFromName(value);
       if (!model) {
@@ -73,6 +97,7 @@ struct Parser : cli::OptionParser {
     if (name == "step") {
       const std::optional<forecast::TableStep> step = ParseStepOption(value, error);
       if (step) c.step = *step;
+      stepGiven = true;
       return step.has_value();
     }
     if (name == "summary") return c.summary = true;
@@ -87,7 +112,9 @@ struct Parser : cli::OptionParser {
   }
 
   // The rules between options, checked once all are read.
-  bool Check() {
+  bool Check() { return CheckCurve() && CheckEconomics(); }
+
+  bool CheckCurve() {
     if (!c.from.empty()) {
       if (modelGiven || q0Given || aGiven || bGiven) {
         return Fail("--from reads the curves from its file: leave out --model, --q0, --a and --b");
@@ -108,6 +135,25 @@ struct Parser : cli::OptionParser {
     if (c.dmin && c.dmin->effectivePerYear && !c.unit) {
       return Fail("--dmin-effective is per year: it needs --time-unit U");
     }
+    return true;
+  }
+
+  // The economics options are judged as declfit-batch judges them against
+  // the forecast's end; a curve has no dates of its own, so the as-of date
+  // gives its t = 0 and the time unit its days.
+  bool CheckEconomics() {
+    report::ReportSettings o;
+    o.forecast.limit = c.limit;
+    o.forecast.horizon = c.horizon;
+    o.forecast.dmin = c.dmin;
+    if (!economics.Check(o, error)) return false;
+    c.economics = o.economics;
+    if (!c.economics.Asked()) return true;
+    if (!c.economics.asOfDay) return Fail("economics need --as-of DATE: the date of the curve's t = 0");
+    if (c.from.empty() && !c.unit) {
+      return Fail("economics run by calendar months: give --time-unit U, the unit of the curve's time");
+    }
+    if (stepGiven && !c.summary) return Fail("--step: with economics the table is the monthly cash flow");
     return true;
   }
 };
@@ -143,13 +189,16 @@ std::optional<robust::Model> CurveModelFromName(std::string_view name) {
 
 ParsedForecastCommandLine ParseForecastCommandLine(int argc, const char* const* argv) {
   ParsedForecastCommandLine result;
-  Parser parser{{result.error}, result.command};
+  Parser parser{{result.error}, result.command, false, false, false, false, false, {}};
   static constexpr cli::KnownOption kOptions[] = {
       {"help", 'h', false}, {"version", 0, false}, {"model"},   {"q0"},    {"a"},
       {"b"},                {"dmin"},              {"dmin-effective"},      {"limit"},
       {"horizon"},          {"step"},              {"time-unit"}, {"from"}, {"output", 'o'},
       {"summary", 0, false}};
-  cli::OptionReader reader(argc, argv, kOptions);
+  std::vector<cli::KnownOption> options(std::begin(kOptions), std::end(kOptions));
+  const std::span<const cli::KnownOption> economics = report::EconomicsOptionTable();
+  options.insert(options.end(), economics.begin(), economics.end());
+  cli::OptionReader reader(argc, argv, options);
   result.action = cli::ReadCommandLine(
       reader,
       [&](const cli::OptionReader::Word& word) {

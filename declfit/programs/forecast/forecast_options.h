@@ -30,7 +30,13 @@ struct ForecastCommand {
   // Given: rates per day, volumes in rate x days (as declfit-batch writes
   // them). Not given: the curve's own units.
   std::optional<wells::TimeUnit> unit;
-  std::string from;    // a CSV output of declfit-batch ("-": standard input); empty: none
+  // What the curves are worth (economics asked for when economics.Asked()):
+  // each curve priced from its t = 0 on the as-of date; the summary gains
+  // the economics columns, the table is the monthly cash flow.
+  report::EconomicsSettings economics;
+  // A CSV output of declfit-batch, or the summary of declfit-typecurve
+  // ("-": standard input); empty: none.
+  std::string from;
   std::string output;  // empty: standard output
 };
 

@@ -22,6 +22,10 @@ printf '%s\nw,best,ok,1000,1,0,years\n' "$header" > "$work/best.csv"
 printf '%s\nw,hyperbolic,ok,1000,2,0.5,weeks\n' "$header" > "$work/weeks.csv"
 printf '%s\nhigh,exponential,ok,1000,2,0,years\nlow,exponential,ok,10,2,0,years\n' "$header" > "$work/two.csv"
 : > "$work/empty.csv"
+# A type curve's summary (no time_unit), and economic terms naming a well no
+# curve is priced as.
+printf 'item,model,status,reason,q0,a,b\np50_curve,exponential,ok,,100,24,0\n' > "$work/type.csv"
+printf 'well,wi\n*,1\nW9,0.5\n' > "$work/econ.csv"
 
 while IFS='|' read -r want_status want_err args; do
   [ -z "$want_status" ] && continue
@@ -93,7 +97,8 @@ done <<'ROWS'
 1|declfit-forecast: @W@/missing.csv: No such file or directory|--from @W@/missing.csv --limit 5
 1|declfit-forecast: @W@: read error|--from @W@ --limit 5
 1|declfit-forecast: @W@/empty.csv: empty: no header|--from @W@/empty.csv --limit 5
-1|declfit-forecast: @W@/no-unit.csv: no column time_unit: not a CSV output of declfit-batch|--from @W@/no-unit.csv --limit 5
+1|declfit-forecast: @W@/no-unit.csv: no column time_unit: not a CSV output of declfit-batch nor a summary of declfit-typecurve|--from @W@/no-unit.csv --limit 5
+1|declfit-forecast: @W@/type.csv: a type curve's summary has no time_unit: give --time-unit U|--from @W@/type.csv --limit 5
 1|declfit-forecast: @W@/not-number.csv: line 2: a is not a number|--from @W@/not-number.csv --limit 5
 1|declfit-forecast: @W@/short.csv: line 2: 4 fields, the header has 7|--from @W@/short.csv --limit 5
 1|declfit-forecast: @W@/best.csv: line 2: the model is not exponential, hyperbolic or harmonic|--from @W@/best.csv --limit 5
@@ -102,5 +107,15 @@ done <<'ROWS'
 1|declfit-forecast: @W@/./two.csv is the input @W@/two.csv: writing would destroy it; write to another file|--from @W@/two.csv --limit 20 --summary -o @W@/./two.csv
 3|declfit-forecast: @W@/two.csv: line 3: well low: the limit rate is above q0|--from @W@/two.csv --limit 20 --summary
 3|declfit-forecast: @W@/two.csv: line 3: well low: the limit rate is above q0|--from @W@/two.csv --limit 20
+1|declfit-forecast: economics need --as-of DATE: the date of the curve's t = 0|--model exp --q0 100 --a 24 --time-unit months --limit 5 --oil-price 70
+1|declfit-forecast: economics run by calendar months: give --time-unit U, the unit of the curve's time|--model exp --q0 100 --a 24 --limit 5 --oil-price 70 --as-of 2027-01-01
+1|declfit-forecast: economics price a forecast: give --limit QL, --horizon T or --dmin D|--model exp --q0 100 --a 24 --time-unit months --oil-price 70 --as-of 2027-01-01
+1|declfit-forecast: --as-of goes with economics: give --economics FILE, --prices FILE, --sec-prices FILE, --oil-price or --gas-price|--model exp --q0 100 --a 24 --time-unit months --limit 5 --as-of 2027-01-01
+1|declfit-forecast: the gas has no price: give --gas-price, --prices FILE or --sec-prices FILE|--model exp --q0 100 --a 24 --time-unit months --limit 5 --oil-price 70 --product gas --as-of 2027-01-01
+1|declfit-forecast: --cashflow-file is declfit-batch's: here the table is the cash flow|--model exp --q0 100 --a 24 --time-unit months --limit 5 --oil-price 70 --as-of 2027-01-01 --cashflow-file @W@/cf.csv
+1|declfit-forecast: --step: with economics the table is the monthly cash flow|--model exp --q0 100 --a 24 --time-unit months --limit 5 --oil-price 70 --as-of 2027-01-01 --step 2
+1|declfit-forecast: @W@/two.csv: economics price a curve from its t = 0: the rows of declfit-batch start at their first date; price fitted wells with declfit-batch, whose cash flow starts where production ends|--from @W@/two.csv --limit 5 --oil-price 70 --as-of 2027-01-01
+1|declfit-forecast: @W@/econ.csv:3: well "W9" of the economics file is not in the input|--model exp --q0 100 --a 24 --time-unit months --limit 5 --oil-price 70 --as-of 2027-01-01 --economics @W@/econ.csv
+1|declfit-forecast: @W@/econ.csv is the input @W@/econ.csv: writing would destroy it; write to another file|--model exp --q0 100 --a 24 --time-unit months --limit 5 --oil-price 70 --as-of 2027-01-01 --economics @W@/econ.csv -o @W@/econ.csv
 ROWS
 exit $failed

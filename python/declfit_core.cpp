@@ -423,11 +423,20 @@ std::vector<std::string> TableColumns(const std::vector<std::string>& words) {
 }
 
 // fit_wells: the rows of every well of a DataFrame, as declfit-batch would
-// write them for the same table and words.
+// write them for the same table and words; with `cashflow` (cashflow), the
+// rows of its cash-flow file too.
 py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std::string>& names,
-                   const py::list& columns, std::size_t rows, const py::tuple& missingValues) {
+                   const py::list& columns, std::size_t rows, const py::tuple& missingValues, bool cashflow) {
   report::FieldOptions options = ParseBatchWords(words);
   if (!options.tables) throw py::value_error("the DataFrame needs its well column: well=COLUMN");
+  if (cashflow) {
+    if (!options.economics.Asked()) {
+      throw py::value_error("a cash flow needs economics: give oil_price=, gas_price=, prices=, sec_prices= or "
+                            "economics=");
+    }
+    // The rows the program would write to its cash-flow file, kept here.
+    options.economics.cashflowFile = std::string(kTableName);
+  }
   // Columns without rows: said so (a frame without columns is an empty table,
   // which the reader tells).
   if (rows == 0 && !names.empty()) throw py::value_error("the DataFrame has no rows: no well to fit");
@@ -468,12 +477,13 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
   report::WellFiles files;
   if (!files.Read(options, error)) throw py::value_error(error);
   const report::WellReporter reporter(options, files.overrides(), nullptr, files.economics());
-  std::string cellRows, notes;
+  std::string cellRows, notes, cashflowRows;
   bool failed = false;
   {
     // Everything below is the library's, on the library's threads.
     py::gil_scoped_release release;
-    failed = !report::ReportInputs(options, reporter, cellRows, notes, error, stop);
+    failed = !report::ReportInputs(options, reporter, cellRows, notes, error, stop,
+                                   cashflow ? &cashflowRows : nullptr);
   }
   interrupt.Raise();
   if (failed) throw py::value_error(table.RowMessage(error, input));
@@ -481,6 +491,10 @@ py::tuple FitTable(const std::vector<std::string>& words, const std::vector<std:
   // hold (in the shard) is an error, as in declfit-batch: its name is
   // likely mistyped.
   if (const std::optional<std::string> unseen = files.Unseen(options)) throw py::value_error(*unseen);
+  if (cashflow) {
+    const std::vector<std::string> cashflowColumns = report::CashflowColumns();
+    return py::make_tuple(cashflowColumns, CellColumns(cashflowRows, cashflowColumns.size()), notes);
+  }
   return py::make_tuple(reporter.Columns(), CellColumns(cellRows, reporter.Columns().size()), notes);
 }
 
@@ -580,7 +594,7 @@ PYBIND11_MODULE(_core, m) {
   FLAGS_logtostderr = true;
   m.doc() = "The compiled part of declfit: see the package declfit.";
   m.def("fit_table", &FitTable, py::arg("words"), py::arg("names"), py::arg("columns"), py::arg("rows"),
-        py::arg("missing_values"));
+        py::arg("missing_values"), py::arg("cashflow") = false);
   m.def("table_columns", &TableColumns, py::arg("words"));
   m.def("forecast_curve", &ForecastCurve, py::arg("words"));
   m.def("forecast_fits", &ForecastFits, py::arg("words"), py::arg("well"), py::arg("model"), py::arg("status"),

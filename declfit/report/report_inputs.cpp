@@ -263,7 +263,7 @@ bool ReportKept(const ReportSettings& o, const WellReporter& reporter, int threa
 }
 
 bool ReportInputs(const FieldOptions& o, const WellReporter& reporter, std::string& rows,
-                  std::string& notes, std::string& error, const StopCheck& stop) {
+                  std::string& notes, std::string& error, const StopCheck& stop, std::string* cashflowRows) {
   notes.clear();
   const auto note = [&](const std::string& line) { notes += line + "\n"; };
   PlotFolders folders;
@@ -273,6 +273,12 @@ bool ReportInputs(const FieldOptions& o, const WellReporter& reporter, std::stri
   if (!threadNote.empty()) note(threadNote);
   KeptReports kept;
   if (!ReportKept(o, reporter, threads, {"", false, note}, kept, error, stop)) return false;
+  if (cashflowRows != nullptr) {
+    cashflowRows->clear();
+    const auto none = [](std::string_view) {};
+    const auto take = [&](std::string_view r) { cashflowRows->append(r); };
+    if (!kept.Finish(error) || !kept.Write(none, none, error, take)) return false;
+  }
   PlotPlacer placer;
   kept.PlacePlots(placer);
   folders.keep = true;

@@ -178,8 +178,11 @@ bool ReportKept(const ReportSettings& o, const WellReporter& reporter, int threa
 // threads, skipped rows and plots, each ending in a line feed, without the
 // program's name. Nothing is printed. False, with `error` (without the
 // program's name), on bad input, and with `error` empty when `stop`
-// stopped it; then no plot is left.
+// stopped it; then no plot is left. `cashflowRows`, when not null, gets
+// the rows of the cash-flow file in the order of the wells (the reporter's
+// options name one).
 bool ReportInputs(const FieldOptions& options, const WellReporter& reporter, std::string& rows,
-                  std::string& notes, std::string& error, const StopCheck& stop = {});
+                  std::string& notes, std::string& error, const StopCheck& stop = {},
+                  std::string* cashflowRows = nullptr);
 
 }  // namespace declfit::report

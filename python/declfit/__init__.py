@@ -7,6 +7,8 @@ in the same process and without text in between:
   returns ``declfit-batch``'s rows, with its columns and, to the last bit,
   its numbers;
 - :func:`fit` fits one well given as arrays of times and rates;
+- :func:`cashflow` returns the monthly cash flow of every well, as
+  ``declfit-batch --cashflow-file`` writes it;
 - :func:`forecast` forecasts one curve, :func:`forecast_fits` every fitted
   row of :func:`fit_wells`, as ``declfit-forecast`` does.
 
@@ -67,7 +69,7 @@ try:
 except ImportError as error:
     raise _wrong_interpreter(f", which cannot load the compiled part ({error})") from error
 
-__all__ = ["fit", "fit_wells", "forecast", "forecast_fits", "format_number"]
+__all__ = ["cashflow", "fit", "fit_wells", "forecast", "forecast_fits", "format_number"]
 
 __version__ = "@PROJECT_VERSION@"
 
@@ -78,7 +80,7 @@ _NOT_HERE = {
     "format": "the rows are returned as a DataFrame",
     "forecast_file": "forecast the fits with declfit.forecast_fits",
     "grouped": "a DataFrame is read whole",
-    "cashflow_file": "the economic columns are returned in the DataFrame",
+    "cashflow_file": "declfit.cashflow returns the monthly cash flow",
     "group_economics_file": "the economic columns are returned in the DataFrame",
     "from": "give the fits to declfit.forecast_fits",
     "help": "see help(declfit)",
@@ -249,10 +251,50 @@ def fit_wells(
     >>> fits = declfit.fit_wells(df, well="well", date="date", rate="rate",
     ...                          model="hyperbolic", jobs=2)  # doctest: +SKIP
     """
-    if not isinstance(df, pd.DataFrame):
-        raise TypeError("fit_wells needs a pandas.DataFrame")
     table = {"well": well, "date": date, "time": time, "rate": rate, "volume": volume,
              "on_days": on_days, "on_hours": on_hours}
+    return _fit_table("fit_wells", df, table, options, cashflow=False)
+
+
+def cashflow(
+    df: pd.DataFrame,
+    well: str,
+    *,
+    date: str | None = None,
+    time: str | None = None,
+    rate: str | None = None,
+    volume: str | None = None,
+    on_days: str | None = None,
+    on_hours: str | None = None,
+    **options,
+) -> pd.DataFrame:
+    """The monthly cash flow of every well of a production table.
+
+    The rows ``declfit-batch --cashflow-file`` writes for the same table and
+    options: one per well, model and month from the as-of date to the
+    economic limit, wells in the order of their first row, with the file's
+    columns (``well, model, month, date, gross_oil, ..., ncf, cum_ncf,
+    discount_factor, discounted_ncf, cum_discounted_ncf``), to the last bit.
+    The parameters, errors and warnings are :func:`fit_wells`'; the options
+    must ask for economics (``oil_price=70``, ``economics="terms.csv"``,
+    ...). A well without a cash flow (no forecast, never economic) has no
+    row: its ``reason`` in :func:`fit_wells` says why.
+
+    Examples
+    --------
+    >>> months = declfit.cashflow(df, well="well", date="date", volume="oil_bbl",
+    ...                           limit=5, oil_price=70)  # doctest: +SKIP
+    >>> months.groupby("well")["ncf"].sum()                # doctest: +SKIP
+    """
+    table = {"well": well, "date": date, "time": time, "rate": rate, "volume": volume,
+             "on_days": on_days, "on_hours": on_hours}
+    return _fit_table("cashflow", df, table, options, cashflow=True)
+
+
+def _fit_table(caller: str, df, table: dict, options: dict, *, cashflow: bool) -> pd.DataFrame:
+    """declfit-batch's rows, or its cash-flow rows, for a DataFrame."""
+    if not isinstance(df, pd.DataFrame):
+        raise TypeError(f"{caller} needs a pandas.DataFrame")
     words = _words({**table, **options})
     # Only the columns the options name (as the program reads the options:
     # the phases' too) are handed over; the others are empty fields, so that
@@ -262,13 +304,13 @@ def fit_wells(
     columns = [
         _column(df.iloc[:, j]) if names[j].strip() in needed else None for j in range(len(names))
     ]
-    if date is not None and options.get("date_format") is not None:
+    if table["date"] is not None and options.get("date_format") is not None:
         for j, name in enumerate(names):
             if columns[j] is not None and columns[j][0] == "M":
                 raise ValueError(f"column {name!r} holds datetime64 values: date_format is for text dates")
-    result_columns, cells, notes = _core.fit_table(words, names, columns, len(df), _MISSING_OBJECTS)
+    result_columns, cells, notes = _core.fit_table(words, names, columns, len(df), _MISSING_OBJECTS, cashflow)
     for note in notes.splitlines():
-        warnings.warn(note, stacklevel=2)
+        warnings.warn(note, stacklevel=3)
     return _frame(result_columns, cells)
 
 

@@ -36,6 +36,18 @@ def fit_wells(
     ratio: str | list[str] | tuple[str, ...] | None = ...,
     **options: Any,
 ) -> pd.DataFrame: ...
+def cashflow(
+    df: pd.DataFrame,
+    well: str,
+    *,
+    date: str | None = ...,
+    time: str | None = ...,
+    rate: str | None = ...,
+    volume: str | None = ...,
+    on_days: str | None = ...,
+    on_hours: str | None = ...,
+    **options: Any,
+) -> pd.DataFrame: ...
 def fit(
     t: npt.ArrayLike,
     q: npt.ArrayLike,
@@ -57,6 +69,7 @@ def forecast(
     dmin_effective: float | None = ...,
     summary: bool = ...,
     time_unit: str | None = ...,
+    **options: Any,
 ) -> pd.DataFrame: ...
 def forecast_fits(
     fits: pd.DataFrame,

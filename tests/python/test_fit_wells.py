@@ -38,6 +38,28 @@ def test_example_table_as_text_gives_the_programs_bytes(options):
     assert to_csv_bytes(got) == expected(EXAMPLES / "production.csv", options)
 
 
+@pytest.mark.parametrize("options", [
+    pytest.param({"economics": str(EXAMPLES / "economics.csv"), "oil_price": 70, "discount": [10, 15],
+                  "discount_timing": "mid-month"}, id="terms"),
+    pytest.param({"model": "all", "oil_price": 55, "as_of": "2021-01-01", "econ_limit": "last-positive"},
+                 id="all-models-as-of"),
+])
+def test_cashflow_gives_the_programs_cashflow_file(tmp_path, options):
+    options = {"limit": 5, **options}
+    df = pd.read_csv(EXAMPLES / "production.csv", dtype=str, keep_default_na=False)
+    path = tmp_path / "cashflow.csv"
+    expected(EXAMPLES / "production.csv", {**options, "cashflow_file": str(path)})
+    got = declfit.cashflow(df, **TABLE, **options, jobs=2)
+    assert len(got) > 12 and set(got["well"]) <= set(df["well"])
+    assert to_csv_bytes(got) == path.read_bytes()
+
+
+def test_cashflow_needs_economics():
+    df = pd.read_csv(EXAMPLES / "production.csv", dtype=str, keep_default_na=False)
+    with pytest.raises(ValueError, match="^a cash flow needs economics"):
+        declfit.cashflow(df, **TABLE, limit=5)
+
+
 def test_example_table_as_typed_columns_gives_the_programs_bytes():
     # Dates as datetime64, volumes as numbers (pandas reads "2,382" as text
     # unless told about thousands), days on as integers.

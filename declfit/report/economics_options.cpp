@@ -14,7 +14,7 @@ constexpr cli::KnownOption kEconomicsOptions[] = {
     {"economics"},      {"prices"},         {"sec-prices"},           {"oil-price"},
     {"gas-price"},      {"as-of"},          {"econ-limit"},           {"econ-max-years"},
     {"discount"},       {"discount-timing"}, {"discount-compounding"}, {"cashflow-file"},
-    {"product"},        {"group-economics-file"}};
+    {"product"},        {"group-economics-file"}, {"group-cashflow-file"}};
 
 // The options that shape economics but do not ask for them.
 bool NeedsEconomicsInput(std::string_view name) {
@@ -45,6 +45,7 @@ bool EconomicsOptionParser::Apply(std::string_view name, std::string_view value,
   if (name == "sec-prices") return file(s.secPricesFile);
   if (name == "cashflow-file") return file(s.cashflowFile);
   if (name == "group-economics-file") return file(s.groupFile);
+  if (name == "group-cashflow-file") return file(s.groupCashflowFile);
   // Prices may be negative: they happen.
   if (name == "oil-price") return p.Number(name, value, s.oilPrice.emplace(), cli::NumberSign::kAny);
   if (name == "gas-price") return p.Number(name, value, s.gasPrice.emplace(), cli::NumberSign::kAny);
@@ -160,6 +161,9 @@ bool EconomicsOptionParser::Check(ReportSettings& o, std::string& error) {
     }
   }
   if (!s.groupFile.empty() && o.forecast.group.empty()) return p.Fail("--group-economics-file goes with --group");
+  if (!s.groupCashflowFile.empty() && o.forecast.group.empty()) {
+    return p.Fail("--group-cashflow-file goes with --group");
+  }
   if (!o.forecast.group.empty() && !s.asOfDay) {
     return p.Fail("--group with economics needs --as-of DATE: a group's cash flows start at one date");
   }

@@ -74,4 +74,14 @@ std::string EconomicsRollup::Table(cli::OutputFormat format) const {
   return out;
 }
 
+std::string EconomicsRollup::CashflowTable() const {
+  const cli::RowWriter writer(cli::OutputFormat::kCsv, GroupCashflowColumns());
+  std::string out = writer.Header();
+  for (const auto& [name, rollup] : groups_) {
+    const cli::Cell stream[] = {cli::Cell::Text(name)};
+    AppendCashflowRows(writer, out, stream, rollup.Total(), settings_.discounting);
+  }
+  return out;
+}
+
 }  // namespace declfit::report

@@ -40,6 +40,10 @@ class EconomicsRollup {
   // One row per group, in the order of the groups' names.
   std::string Table(cli::OutputFormat format) const;
 
+  // The summed monthly cash flow of each group (GroupCashflowColumns), in
+  // the order of the groups' names, in CSV as the wells' cash-flow file.
+  std::string CashflowTable() const;
+
  private:
   const EconomicsSettings& settings_;
   const std::unordered_map<std::string, std::string>& wellGroups_;

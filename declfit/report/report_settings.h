@@ -71,6 +71,10 @@ struct EconomicsSettings {
   // phase named oil, gas or water is that product.
   std::string product = "oil";
   std::string groupFile;  // with --group: each group's economics; empty: none
+  std::string groupCashflowFile;  // with --group: each group's monthly cash flow; empty: none
+
+  // Whether the wells' cash flows are summed by group.
+  bool RollsUp() const { return !groupFile.empty() || !groupCashflowFile.empty(); }
 
   bool Asked() const {
     return !termsFile.empty() || !pricesFile.empty() || !secPricesFile.empty() || oilPrice || gasPrice;

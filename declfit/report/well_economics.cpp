@@ -25,8 +25,10 @@ constexpr std::string_view kWellColumns[] = {
 constexpr std::string_view kReturnColumns[] = {"irr", "payout_months", "discounted_payout_months",
                                                "profitability_index"};
 
-constexpr std::string_view kCashflowColumns[] = {
-    "well", "model", "month", "date", "gross_oil", "gross_gas", "gross_water", "net_oil", "net_gas",
+// A cash-flow file's columns after those naming the stream (well and
+// model, or group).
+constexpr std::string_view kCashflowMonthColumns[] = {
+    "month", "date", "gross_oil", "gross_gas", "gross_water", "net_oil", "net_gas",
     "oil_price", "gas_price", "oil_revenue", "gas_revenue", "oil_severance", "gas_severance", "ad_valorem",
     "opex", "noi", "capex", "abandonment", "ncf", "cum_ncf", "discount_factor", "discounted_ncf",
     "cum_discounted_ncf"};
@@ -55,7 +57,41 @@ std::vector<std::string> EconomicsColumns(const economics::Discounting& discount
   return columns;
 }
 
-std::vector<std::string> CashflowColumns() { return {std::begin(kCashflowColumns), std::end(kCashflowColumns)}; }
+std::vector<std::string> CashflowColumns() {
+  std::vector<std::string> columns{"well", "model"};
+  columns.insert(columns.end(), std::begin(kCashflowMonthColumns), std::end(kCashflowMonthColumns));
+  return columns;
+}
+
+std::vector<std::string> GroupCashflowColumns() {
+  std::vector<std::string> columns{"group"};
+  columns.insert(columns.end(), std::begin(kCashflowMonthColumns), std::end(kCashflowMonthColumns));
+  return columns;
+}
+
+void AppendCashflowRows(const cli::RowWriter& writer, std::string& out, std::span<const cli::Cell> stream,
+                        const economics::CashFlow& cf, const economics::Discounting& discounting) {
+  const auto discounted = economics::DiscountCashFlow(cf, discounting.ratesPercent.front(), discounting.compounding,
+                                                      discounting.timing);
+  using C = cli::Cell;
+  std::vector<cli::Cell> cells;
+  for (std::size_t i = 0; i < cf.months.size(); ++i) {
+    const economics::CashFlowMonth& m = cf.months[i];
+    const std::string date = DateText(wells::DaysSinceEpoch(m.period.start));
+    const economics::DiscountedMonth d =
+        discounted ? discounted.value()[i] : economics::DiscountedMonth{kNaN, kNaN, kNaN};
+    cells.assign(stream.begin(), stream.end());
+    cells.insert(cells.end(),
+                 {C::Integer(static_cast<std::int64_t>(m.month)), C::Text(date), C::Number(m.grossOil),
+                  C::Number(m.grossGas), C::Number(m.grossWater), C::Number(m.netOil), C::Number(m.netGas),
+                  C::Number(m.oilPrice), C::Number(m.gasPrice), C::Number(m.oilRevenue), C::Number(m.gasRevenue),
+                  C::Number(m.oilSeverance), C::Number(m.gasSeverance), C::Number(m.adValorem),
+                  C::Number(m.opex), C::Number(m.noi), C::Number(m.capital), C::Number(m.abandonment),
+                  C::Number(m.ncf), C::Number(m.cumulativeNcf), C::Number(d.factor), C::Number(d.ncf),
+                  C::Number(d.cumulative)});
+    writer.AppendRow(out, cells);
+  }
+}
 
 WellEconomist::WellEconomist(const ReportSettings& options, const EconomicsInputs* inputs, bool cashflowRows)
     : options_(options),
@@ -175,28 +211,12 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
   if (cf.uneconomic) AppendNote(e.note, economics::ReasonMessage(*cf.uneconomic));
   if (!cf.uneconomic && !sum.irr.percentPerYear) AppendNote(e.note, economics::ReasonMessage(sum.irr.reason));
 
-  if (cashflowRows_ && !cf.months.empty()) {
-    const auto discounted =
-        economics::DiscountCashFlow(cf, s.discounting.ratesPercent.front(), s.discounting.compounding,
-                                    s.discounting.timing);
-    using C = cli::Cell;
-    std::vector<cli::Cell> cells;
-    for (std::size_t i = 0; i < cf.months.size(); ++i) {
-      const economics::CashFlowMonth& m = cf.months[i];
-      const std::string date = DateText(wells::DaysSinceEpoch(m.period.start));
-      const economics::DiscountedMonth d = discounted ? discounted.value()[i] : economics::DiscountedMonth{kNaN, kNaN, kNaN};
-      cells = {C::Text(wellId), C::Text(model), C::Integer(static_cast<std::int64_t>(m.month)), C::Text(date),
-               C::Number(m.grossOil), C::Number(m.grossGas), C::Number(m.grossWater), C::Number(m.netOil),
-               C::Number(m.netGas), C::Number(m.oilPrice), C::Number(m.gasPrice), C::Number(m.oilRevenue),
-               C::Number(m.gasRevenue), C::Number(m.oilSeverance), C::Number(m.gasSeverance),
-               C::Number(m.adValorem), C::Number(m.opex), C::Number(m.noi), C::Number(m.capital),
-               C::Number(m.abandonment), C::Number(m.ncf), C::Number(m.cumulativeNcf), C::Number(d.factor),
-               C::Number(d.ncf), C::Number(d.cumulative)};
-      cashflow_.AppendRow(e.cashflowRows, cells);
-    }
+  if (cashflowRows_) {
+    const cli::Cell stream[] = {cli::Cell::Text(wellId), cli::Cell::Text(model)};
+    AppendCashflowRows(cashflow_, e.cashflowRows, stream, cf, s.discounting);
   }
   e.summary = std::move(summary).value();
-  if (!s.groupFile.empty()) {
+  if (s.RollsUp()) {
     e.flow = std::move(flow).value();
   } else {
     storage = std::move(flow).value();

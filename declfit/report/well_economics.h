@@ -57,8 +57,20 @@ struct WellEconomics {
 // `discounting`: pv<rate> for each ("pv10", "pv12.5").
 std::vector<std::string> EconomicsColumns(const economics::Discounting& discounting);
 
-// The columns of the cash-flow file, in order.
+// The columns of the cash-flow file, in order: well, model, month, date,
+// the volumes, prices and money of the month, then its discounting at the
+// first rate.
 std::vector<std::string> CashflowColumns();
+
+// The columns of a group's cash-flow file: group, then those of a well's
+// from month on.
+std::vector<std::string> GroupCashflowColumns();
+
+// Appends one row per month of `cf` to `out`: the cells `stream` (those
+// naming it: well and model, or group), then the month's columns, its
+// discounting at the first rate of `discounting`.
+void AppendCashflowRows(const cli::RowWriter& writer, std::string& out, std::span<const cli::Cell> stream,
+                        const economics::CashFlow& cf, const economics::Discounting& discounting);
 
 // The money columns of `s`, from the gross oil volume to the profitability
 // index: a well's and a group's alike.

@@ -82,6 +82,7 @@ _NOT_HERE = {
     "grouped": "a DataFrame is read whole",
     "cashflow_file": "declfit.cashflow returns the monthly cash flow",
     "group_economics_file": "the economic columns are returned in the DataFrame",
+    "group_cashflow_file": "declfit.cashflow returns the wells' monthly cash flow",
     "from": "give the fits to declfit.forecast_fits",
     "help": "see help(declfit)",
     "version": "see declfit.__version__",

@@ -117,6 +117,8 @@ Economics (any of --economics, --prices, --sec-prices, --oil-price or
   --cashflow-file F      write every well's monthly cash flow to F
   --group-economics-file F  with --group: each group's summed cash flow's
                          economics to F
+  --group-cashflow-file F  with --group: each group's summed monthly cash
+                         flow to F
 Output:
   -o, --output FILE      write the results to FILE, not standard output
   --format F             csv (default) or jsonl

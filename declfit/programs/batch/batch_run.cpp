@@ -49,6 +49,7 @@ int RunBatch(const BatchOptions& o) {
   if (!o.hindcast.file.empty()) outputs.push_back(o.hindcast.file);
   if (!o.economics.cashflowFile.empty()) outputs.push_back(o.economics.cashflowFile);
   if (!o.economics.groupFile.empty()) outputs.push_back(o.economics.groupFile);
+  if (!o.economics.groupCashflowFile.empty()) outputs.push_back(o.economics.groupCashflowFile);
   for (const std::optional<std::string>& clash :
        {cli::OutputOverwritesInput(report::FilesRead(o), outputs), cli::OutputsAreOneFile(outputs)}) {
     if (clash) {
@@ -86,7 +87,7 @@ int RunBatch(const BatchOptions& o) {
   // The groups of a roll-up, read before any output is opened (with the
   // economics' roll-up, before the wells: it sums them as they come).
   std::unordered_map<std::string, std::string> groups;
-  const bool groupsFirst = !o.economics.groupFile.empty();
+  const bool groupsFirst = o.economics.RollsUp();
   if (groupsFirst && !report::ReadWellValues(o, o.forecast.group, groups, error)) {
     Complain(error);
     return kBatchError;
@@ -136,18 +137,21 @@ int RunBatch(const BatchOptions& o) {
   // The results, then the forecast file, both opened before a byte is
   // written to either.
   cli::Output out(o.output);
-  std::optional<cli::Output> forecastFile, groupFile, hindcastFile, cashflowFile, groupEconomicsFile;
+  std::optional<cli::Output> forecastFile, groupFile, hindcastFile, cashflowFile, groupEconomicsFile,
+      groupCashflowFile;
   if (!o.forecast.forecastFile.empty()) forecastFile.emplace(o.forecast.forecastFile);
   if (!o.forecast.groupFile.empty()) groupFile.emplace(o.forecast.groupFile);
   if (!o.hindcast.file.empty()) hindcastFile.emplace(o.hindcast.file);
   if (!o.economics.cashflowFile.empty()) cashflowFile.emplace(o.economics.cashflowFile);
   if (!o.economics.groupFile.empty()) groupEconomicsFile.emplace(o.economics.groupFile);
-  const std::array<cli::Output*, 6> opened{&out,
+  if (!o.economics.groupCashflowFile.empty()) groupCashflowFile.emplace(o.economics.groupCashflowFile);
+  const std::array<cli::Output*, 7> opened{&out,
                                            forecastFile ? &*forecastFile : nullptr,
                                            groupFile ? &*groupFile : nullptr,
                                            hindcastFile ? &*hindcastFile : nullptr,
                                            cashflowFile ? &*cashflowFile : nullptr,
-                                           groupEconomicsFile ? &*groupEconomicsFile : nullptr};
+                                           groupEconomicsFile ? &*groupEconomicsFile : nullptr,
+                                           groupCashflowFile ? &*groupCashflowFile : nullptr};
   for (cli::Output* output : opened) {
     if (output != nullptr && !output->Open()) {
       Complain(output->error());
@@ -242,7 +246,8 @@ int RunBatch(const BatchOptions& o) {
       Complain(economicsRollupError);
       status = kBatchError;
     } else {
-      groupEconomicsFile->Write(economicsRollup->Table(o.format));
+      if (groupEconomicsFile) groupEconomicsFile->Write(economicsRollup->Table(o.format));
+      if (groupCashflowFile) groupCashflowFile->Write(economicsRollup->CashflowTable());
     }
   }
   for (cli::Output* output : opened) {

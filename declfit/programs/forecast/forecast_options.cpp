@@ -71,7 +71,7 @@ struct Parser : cli::OptionParser {
 
   bool Apply(std::string_view name, std::string_view value) {
     if (report::EconomicsOptionParser::Knows(name)) {
-      if (name == "cashflow-file" || name == "group-economics-file") {
+      if (name == "cashflow-file" || name == "group-economics-file" || name == "group-cashflow-file") {
         return Fail("--" + std::string(name) + " is declfit-batch's: here the table is the cash flow");
       }
       return economics.Apply(name, value, error);

@@ -968,8 +968,20 @@ CASES
     awk -F, 'NR == 1 { print $0 ",field"; next } { f = $1; sub(/-.*/, "", f); print $0 "," f }' "$work/many.csv" > "$work/fields.csv"
     awk -F, 'NR == 1 { print $0 ",field"; next } { f = $1; sub(/-.*/, "", f); print $0 "," f }' "$work/reversed.csv" > "$work/fields_r.csv"
     grouped=("${econ[@]}" --as-of 2023-01-01 --group field --group-file "$work/gf.csv" --forecast-file "$work/gfc.csv")
-    "$batch" "${grouped[@]}" --group-economics-file "$work/ge.csv" "$work/fields.csv" > "$work/ge_rows.csv" ||
-      fail "group economics: status $?"
+    "$batch" "${grouped[@]}" --group-economics-file "$work/ge.csv" --group-cashflow-file "$work/gcf.csv" \
+      --cashflow-file "$work/gwcf.csv" "$work/fields.csv" > "$work/ge_rows.csv" || fail "group economics: status $?"
+    # The group's monthly stream: each month the sum of its wells' months;
+    # its NCF and discounted NCF summed are the group's ncf and pv10.
+    awk -F, 'FNR == 1 { for (i = 1; i <= NF; i++) c[FILENAME, $i] = i; next }
+      function f(name) { return $(c[FILENAME, name]) }
+      function off(a, b) { d = a - b; if (d < 0) d = -d; return d > 1e-9 * (b < 0 ? -b : b) + 1e-6 }
+      FILENAME ~ /gwcf/ { g = f("well"); sub(/-.*/, "", g); oil[g "," f("month")] += f("gross_oil"); ncfw[g "," f("month")] += f("ncf"); next }
+      FILENAME ~ /gcf/ { k = $1 "," f("month"); months++
+        if (off(f("gross_oil"), oil[k]) || off(f("ncf"), ncfw[k]) || f("oil_price") != "") { print "month " k; bad = 1 }
+        delete oil[k]; ncf[$1] += f("ncf"); pv[$1] = f("cum_discounted_ncf"); next }
+      { if (off(f("ncf"), ncf[$1]) || off(f("pv10"), pv[$1])) { print "group " $1; bad = 1 } }
+      END { for (k in oil) if (oil[k] != 0) { print "no group month " k; bad = 1 }; exit bad || months < 100 }' \
+      "$work/gwcf.csv" "$work/gcf.csv" "$work/ge.csv" || fail "a group's monthly cash flow is not its wells' summed"
     "$batch" "${grouped[@]}" --group-economics-file "$work/ge_r.csv" "$work/fields_r.csv" > /dev/null ||
       fail "group economics, reversed: status $?"
     cmp "$work/ge.csv" "$work/ge_r.csv" || fail "group economics: the wells in reverse order differ"

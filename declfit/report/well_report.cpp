@@ -432,7 +432,7 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
 
     // The ranges of a converged fit whose own forecast exists; their note
     // joins the reason.
-    WellRanges r{{kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, 0, {}, {}};
+    WellRanges r{{kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, 0, {}, {}, {}};
     bool hindcastBasis = false;
     const bool ranged = options_.uncertainty.refits > 0 && ok && std::isfinite(fv.eur);
     if (ranged) {

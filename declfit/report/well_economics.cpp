@@ -43,14 +43,16 @@ double SpanVolume(const ProductForecast& f, double t1, double t2) {
 
 }  // namespace
 
+std::string PvColumn(double ratePercent) {
+  std::string name = "pv";
+  cli::AppendNumber(name, ratePercent);
+  return name;
+}
+
 std::vector<std::string> EconomicsColumns(const economics::Discounting& discounting) {
   std::vector<std::string> columns{"econ_as_of", "econ_limit_date", "econ_life_months", "econ_eur"};
   for (const std::string_view c : kWellColumns) columns.emplace_back(c);
-  for (const double rate : discounting.ratesPercent) {
-    std::string name = "pv";
-    cli::AppendNumber(name, rate);
-    columns.push_back(std::move(name));
-  }
+  for (const double rate : discounting.ratesPercent) columns.push_back(PvColumn(rate));
   for (const std::string_view c : kReturnColumns) columns.emplace_back(c);
   return columns;
 }

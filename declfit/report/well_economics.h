@@ -54,6 +54,9 @@ struct WellEconomics {
   std::optional<economics::CashFlow> flow;  // with a group roll-up asked for
 };
 
+// The name of the present value's column at `ratePercent`: "pv10", "pv12.5".
+std::string PvColumn(double ratePercent);
+
 // The columns of the economics in the results, in order, for the rates of
 // `discounting`: pv<rate> for each ("pv10", "pv12.5").
 std::vector<std::string> EconomicsColumns(const economics::Discounting& discounting);

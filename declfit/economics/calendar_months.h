@@ -97,14 +97,24 @@ std::vector<double> MonthlyVolumesFromCumulative(std::span<const EconomicMonth> 
 // The volume of each month, from the volume over an interval:
 // volumes[i] = volume(months[i].startDay, months[i].endDay), with
 // `volume(t1, t2)` the volume produced from t1 to t2 days after the as-of
-// date (t1 <= t2). The result has months.size() entries.
+// date (t1 <= t2). The result has months.size() entries; `volumes` is
+// resized to them, its memory kept for a caller that fills one well after
+// another.
 template <typename IntervalVolume>
-std::vector<double> MonthlyVolumesFromIntervals(std::span<const EconomicMonth> months,
-                                                IntervalVolume&& volume) {
-  std::vector<double> volumes(months.size());
+void MonthlyVolumesFromIntervals(std::span<const EconomicMonth> months, IntervalVolume&& volume,
+                                 std::vector<double>& volumes) {
+  volumes.resize(months.size());
   for (std::size_t i = 0; i < months.size(); ++i) {
     volumes[i] = volume(months[i].startDay, months[i].endDay);
   }
+}
+
+// The same into a new vector.
+template <typename IntervalVolume>
+std::vector<double> MonthlyVolumesFromIntervals(std::span<const EconomicMonth> months,
+                                                IntervalVolume&& volume) {
+  std::vector<double> volumes;
+  MonthlyVolumesFromIntervals(months, volume, volumes);
   return volumes;
 }
 

@@ -88,7 +88,21 @@ void WalkDiscounted(const CashFlow& flow, double ratePercent, Compounding compou
   }
 }
 
+// PV(NCF) at a valid rate: the discounted cumulative after the last month,
+// -capitalAtAsOf without months.
+double PresentValueAt(const CashFlow& flow, double ratePercent, Compounding compounding, DiscountTiming timing) {
+  double pv = -flow.capitalAtAsOf;
+  WalkDiscounted(flow, ratePercent, compounding, timing, [&](std::size_t, const DiscountedMonth& d) { pv = d.cumulative; });
+  return pv;
+}
+
 }  // namespace
+
+Result<double> PresentValue(const CashFlow& flow, double ratePercent, Compounding compounding,
+                            DiscountTiming timing) {
+  if (!IsValidDiscountRate(ratePercent)) return EconomicsError::kInvalidDiscountRate;
+  return PresentValueAt(flow, ratePercent, compounding, timing);
+}
 
 Result<std::vector<DiscountedMonth>> DiscountCashFlow(const CashFlow& flow, double ratePercent,
                                                       Compounding compounding,
@@ -132,13 +146,11 @@ Result<EconomicSummary> Summarize(const CashFlow& flow, const Discounting& disco
   s.payout = payout.Found();
 
   for (std::size_t r = 0; r < discounting.ratesPercent.size(); ++r) {
-    double pv = -flow.capitalAtAsOf;
     if (r > 0) {
-      WalkDiscounted(flow, discounting.ratesPercent[r], discounting.compounding, discounting.timing,
-                     [&](std::size_t, const DiscountedMonth& d) { pv = d.cumulative; });
-      s.pv.push_back(pv);
+      s.pv.push_back(PresentValueAt(flow, discounting.ratesPercent[r], discounting.compounding, discounting.timing));
       continue;
     }
+    double pv = -flow.capitalAtAsOf;
     // The first rate: also the discounted payout, PV(NOI) and PV(capital),
     // the capital on the as-of date undiscounted.
     PayoutFinder discountedPayout(-flow.capitalAtAsOf);

@@ -95,4 +95,11 @@ struct EconomicSummary {
 // The summary of `flow` under `discounting`. Errors: kInvalidDiscountRate.
 Result<EconomicSummary> Summarize(const CashFlow& flow, const Discounting& discounting);
 
+// PV(NCF) of `flow` at one rate: the same bits as Summarize's pv at that
+// rate, without its other columns, for a caller that prices many cash flows
+// and needs no more (the ranges of resampled refits). Errors:
+// kInvalidDiscountRate.
+Result<double> PresentValue(const CashFlow& flow, double ratePercent, Compounding compounding,
+                            DiscountTiming timing);
+
 }  // namespace declfit::economics

@@ -45,14 +45,16 @@ double SpanVolume(const ProductForecast& f, double t1, double t2) {
 
 }  // namespace
 
+std::string PvColumn(double ratePercent) {
+  std::string name = "pv";
+  cli::AppendNumber(name, ratePercent);
+  return name;
+}
+
 std::vector<std::string> EconomicsColumns(const economics::Discounting& discounting) {
   std::vector<std::string> columns{"econ_as_of", "econ_limit_date", "econ_life_months", "econ_eur"};
   for (const std::string_view c : kWellColumns) columns.emplace_back(c);
-  for (const double rate : discounting.ratesPercent) {
-    std::string name = "pv";
-    cli::AppendNumber(name, rate);
-    columns.push_back(std::move(name));
-  }
+  for (const double rate : discounting.ratesPercent) columns.push_back(PvColumn(rate));
   for (const std::string_view c : kReturnColumns) columns.emplace_back(c);
   return columns;
 }
@@ -100,6 +102,127 @@ WellEconomist::WellEconomist(const ReportSettings& options, const EconomicsInput
                 CashflowColumns()),
       cashflowRows_(cashflowRows || !options.economics.cashflowFile.empty()) {}
 
+namespace {
+
+// What one well's cash flows are computed with, kept from call to call of
+// a thread so that their memory is not given back and faulted in anew
+// (cash_flow.h: fifty years of months): the months, the gross volumes and
+// the last cash flow no longer needed.
+struct FlowBuffers {
+  std::vector<economics::EconomicMonth> months;
+  economics::WellVolumes gross;
+  economics::CashFlow storage;
+};
+
+thread_local FlowBuffers buffers;
+
+}  // namespace
+
+std::optional<WellEconomist::Basis> WellEconomist::BasisOf(std::string_view wellId, bool hasDates,
+                                                           std::span<const ProductForecast> products,
+                                                           std::string& note) const {
+  const EconomicsSettings& s = options_.economics;
+  if (!hasDates) {
+    note = "economics: the well has no dates: a cash flow runs by calendar months";
+    return std::nullopt;
+  }
+  // Each product's forecast starts where its production ends; the cash
+  // flow at the latest of them, or at --as-of.
+  double latestEnd = -std::numeric_limits<double>::infinity();
+  for (const ProductForecast& f : products) latestEnd = std::max(latestEnd, f.span.startTime);
+  Basis b;
+  if (s.asOfDay) {
+    b.asOf = *s.asOfDay;
+    if (static_cast<double>(b.asOf) < latestEnd) {
+      note = "economics: production runs past the as-of date " + DateText(b.asOf) + " (to " +
+             DateText(static_cast<std::int64_t>(std::ceil(latestEnd))) + "): no cash flow";
+      return std::nullopt;
+    }
+  } else {
+    b.asOf = static_cast<std::int64_t>(std::ceil(latestEnd));
+  }
+  b.asOfDate = wells::YearMonthDay(b.asOf);
+  if (!economics::IsValidAsOfDate(b.asOfDate)) {
+    note = std::string("economics: ") + economics::ErrorMessage(economics::EconomicsError::kInvalidAsOfDate);
+    return std::nullopt;
+  }
+  double capex = 0.0;
+  std::optional<std::int64_t> capexDay;
+  if (inputs_ != nullptr) {
+    const WellTerms& t = inputs_->TermsOf(wellId);
+    b.terms = t.terms;
+    capex = t.capex;
+    capexDay = t.capexDay;
+  }
+  // The months after every forecast has ended hold no volume: no revenue,
+  // no tax, their operating income minus the fixed cost, never positive.
+  // None of them can then be the limit of max-cum (the first month of the
+  // greatest cumulative) or of last-positive, nor of first-negative when the
+  // fixed cost makes them negative; they are not evaluated. (With
+  // first-negative and no fixed cost they would all be kept, at zero.)
+  const bool fixedCost = b.terms.fixedPerMonth.amount > 0.0 && b.terms.workingInterest > 0.0;
+  b.cut = s.limit.rule != economics::LimitRule::kFirstNegative || fixedCost;
+  if (capex > 0.0) b.terms.capital.push_back({wells::YearMonthDay(capexDay.value_or(b.asOf)), capex});
+  return b;
+}
+
+economics::Result<economics::CashFlow> WellEconomist::FlowOf(const Basis& b,
+                                                             std::span<const ProductForecast> products,
+                                                             double* history) const {
+  const EconomicsSettings& s = options_.economics;
+  double lastDay = 0.0;  // days after the as-of date where the last forecast ends
+  for (const ProductForecast& f : products) {
+    lastDay = std::max(lastDay, (f.span.tEnd - f.span.tStart) * f.units.daysPerUnit -
+                                    (static_cast<double>(b.asOf) - f.span.startTime));
+  }
+  // The months of calendar_months.h EconomicMonths, up to the life cap.
+  const std::size_t count = economics::MaxLifeMonths(s.limit);
+  std::vector<economics::EconomicMonth>& months = buffers.months;
+  months.clear();
+  months.reserve(count);
+  economics::MonthSequence sequence(b.asOfDate);
+  while (months.size() < count) {
+    const economics::EconomicMonth month = sequence.Next();
+    if (b.cut && !(month.startDay < lastDay)) break;
+    months.push_back(month);
+  }
+  economics::WellVolumes& gross = buffers.gross;
+  gross.oil.clear();
+  gross.gas.clear();
+  gross.water.clear();
+  for (std::size_t k = 0; k < products.size(); ++k) {
+    const ProductForecast& f = products[k];
+    const double daysPerUnit = f.units.daysPerUnit;
+    // Days after the as-of date in the forecast's time.
+    const double lead = static_cast<double>(b.asOf) - f.span.startTime;
+    const auto at = [&](double day) { return std::min(f.span.tStart + (lead + day) / daysPerUnit, f.span.tEnd); };
+    if (history != nullptr) history[k] = SpanVolume(f, f.span.tStart, at(0.0));
+    economics::MonthlyVolumesFromIntervals(
+        months, [&](double d1, double d2) { return SpanVolume(f, at(d1), at(d2)); },
+        f.product == "oil" ? gross.oil : f.product == "gas" ? gross.gas : gross.water);
+  }
+  return economics::ComputeCashFlow(b.asOfDate, gross, b.terms, s.limit, std::move(buffers.storage));
+}
+
+std::optional<DrawWorth> WellEconomist::PriceDraw(const Basis& basis,
+                                                  std::span<const ProductForecast> products) const {
+  economics::Result<economics::CashFlow> flow = FlowOf(basis, products, nullptr);
+  if (!flow) return std::nullopt;
+  const economics::Discounting& d = options_.economics.discounting;
+  const economics::Result<double> pv =
+      economics::PresentValue(flow.value(), d.ratesPercent.front(), d.compounding, d.timing);
+  DrawWorth w;
+  // Summed in month order, as Summarize sums the row's own.
+  for (const economics::CashFlowMonth& m : flow.value().months) {
+    w.netOil += m.netOil;
+    w.netGas += m.netGas;
+  }
+  buffers.storage = std::move(flow).value();
+  if (!pv || !std::isfinite(pv.value()) || !std::isfinite(w.netOil) || !std::isfinite(w.netGas)) return std::nullopt;
+  w.pv = pv.value();
+  return w;
+}
+
 WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, std::string_view model,
                                       std::span<const ProductForecast> products,
                                       std::string_view missing) const {
@@ -110,82 +233,11 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
     e.note = "economics: no " + std::string(missing) + " forecast: the well is not priced";
     return e;
   }
-  if (!hasDates) {
-    e.note = "economics: the well has no dates: a cash flow runs by calendar months";
-    return e;
-  }
-  // Each product's forecast starts where its production ends; the cash
-  // flow at the latest of them, or at --as-of.
-  double latestEnd = -std::numeric_limits<double>::infinity();
-  for (const ProductForecast& f : products) latestEnd = std::max(latestEnd, f.span.startTime);
-  std::int64_t asOf = 0;
-  if (s.asOfDay) {
-    asOf = *s.asOfDay;
-    if (static_cast<double>(asOf) < latestEnd) {
-      e.note = "economics: production runs past the as-of date " + DateText(asOf) +
-               " (to " + DateText(static_cast<std::int64_t>(std::ceil(latestEnd))) + "): no cash flow";
-      return e;
-    }
-  } else {
-    asOf = static_cast<std::int64_t>(std::ceil(latestEnd));
-  }
-  const std::chrono::year_month_day asOfDate = wells::YearMonthDay(asOf);
-  if (!economics::IsValidAsOfDate(asOfDate)) {
-    e.note = std::string("economics: ") + economics::ErrorMessage(economics::EconomicsError::kInvalidAsOfDate);
-    return e;
-  }
-  economics::EconomicTerms terms;
-  double capex = 0.0;
-  std::optional<std::int64_t> capexDay;
-  if (inputs_ != nullptr) {
-    const WellTerms& t = inputs_->TermsOf(wellId);
-    terms = t.terms;
-    capex = t.capex;
-    capexDay = t.capexDay;
-  }
-  // The months after every forecast has ended hold no volume: no revenue,
-  // no tax, their operating income minus the fixed cost, never positive.
-  // None of them can then be the limit of max-cum (the first month of the
-  // greatest cumulative) or of last-positive, nor of first-negative when the
-  // fixed cost makes them negative; they are not evaluated. (With
-  // first-negative and no fixed cost they would all be kept, at zero.)
-  const bool fixedCost = terms.fixedPerMonth.amount > 0.0 && terms.workingInterest > 0.0;
-  const bool cut = s.limit.rule != economics::LimitRule::kFirstNegative || fixedCost;
-  double lastDay = 0.0;  // days after the as-of date where the last forecast ends
-  for (const ProductForecast& f : products) {
-    lastDay = std::max(lastDay, (f.span.tEnd - f.span.tStart) * f.units.daysPerUnit -
-                                    (static_cast<double>(asOf) - f.span.startTime));
-  }
-  // The months of calendar_months.h EconomicMonths, up to the life cap.
-  const std::size_t count = economics::MaxLifeMonths(s.limit);
-  std::vector<economics::EconomicMonth> months;
-  months.reserve(count);
-  economics::MonthSequence sequence(asOfDate);
-  while (months.size() < count) {
-    const economics::EconomicMonth month = sequence.Next();
-    if (cut && !(month.startDay < lastDay)) break;
-    months.push_back(month);
-  }
-  economics::WellVolumes gross;
+  const std::optional<Basis> basis = BasisOf(wellId, hasDates, products, e.note);
+  if (!basis) return e;
+  const std::int64_t asOf = basis->asOf;
   std::vector<double> history(products.size(), 0.0);
-  for (std::size_t k = 0; k < products.size(); ++k) {
-    const ProductForecast& f = products[k];
-    const double daysPerUnit = f.units.daysPerUnit;
-    // Days after the as-of date in the forecast's time.
-    const double lead = static_cast<double>(asOf) - f.span.startTime;
-    const auto at = [&](double day) { return std::min(f.span.tStart + (lead + day) / daysPerUnit, f.span.tEnd); };
-    history[k] = SpanVolume(f, f.span.tStart, at(0.0));
-    std::vector<double> volumes = economics::MonthlyVolumesFromIntervals(
-        months, [&](double d1, double d2) { return SpanVolume(f, at(d1), at(d2)); });
-    (f.product == "oil" ? gross.oil : f.product == "gas" ? gross.gas : gross.water) = std::move(volumes);
-  }
-  if (capex > 0.0) terms.capital.push_back({wells::YearMonthDay(capexDay.value_or(asOf)), capex});
-  // Each thread hands its last cash flow's memory to the next well's
-  // (cash_flow.h: fifty years of months, which the heap would otherwise
-  // give back and fault in anew well after well).
-  thread_local economics::CashFlow storage;
-  economics::Result<economics::CashFlow> flow =
-      economics::ComputeCashFlow(asOfDate, gross, terms, s.limit, std::move(storage));
+  economics::Result<economics::CashFlow> flow = FlowOf(*basis, products, history.data());
   if (!flow) {
     if (flow.error() == economics::EconomicsError::kMissingPriceMonth) {
       e.note = "economics: the prices of " + (inputs_ ? inputs_->priceSource() : std::string("the deck")) +
@@ -219,7 +271,7 @@ WellEconomics WellEconomist::Evaluate(std::string_view wellId, bool hasDates, st
   if (s.RollsUp()) {
     e.flow = std::move(flow).value();
   } else {
-    storage = std::move(flow).value();
+    buffers.storage = std::move(flow).value();
   }
   return e;
 }

@@ -15,6 +15,7 @@
 // that a fixed cost after the end is seen by the economic limit.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <optional>
@@ -53,6 +54,9 @@ struct WellEconomics {
   std::optional<economics::CashFlow> flow;  // with a group roll-up asked for
 };
 
+// The name of the present value's column at `ratePercent`: "pv10", "pv12.5".
+std::string PvColumn(double ratePercent);
+
 // The columns of the economics in the results, in order, for the rates of
 // `discounting`: pv<rate> for each ("pv10", "pv12.5").
 std::vector<std::string> EconomicsColumns(const economics::Discounting& discounting);
@@ -76,8 +80,25 @@ void AppendCashflowRows(const cli::RowWriter& writer, std::string& out, std::spa
 // index: a well's and a group's alike.
 void AppendMoneyCells(std::vector<cli::Cell>& cells, const economics::EconomicSummary& s);
 
+// What one draw of a well's forecasts is worth (economic_ranges.h): PV(NCF)
+// at the first rate and the net economic reserves.
+struct DrawWorth {
+  double pv = 0.0;
+  double netOil = 0.0, netGas = 0.0;
+};
+
 class WellEconomist {
  public:
+  // What a well's forecasts are priced on: the as-of date and the well's
+  // terms, its capital among them.
+  struct Basis {
+    std::int64_t asOf = 0;  // days since 1970-01-01
+    std::chrono::year_month_day asOfDate;
+    economics::EconomicTerms terms;
+    // The months after every forecast has ended are not evaluated.
+    bool cut = true;
+  };
+
   // `inputs` (null: the library's default terms) and `options` must outlive
   // the economist. The rows of the cash-flow file are made when the options
   // name one, or when `cashflowRows`: CSV, or cells when the options' format
@@ -91,12 +112,31 @@ class WellEconomist {
   WellEconomics Evaluate(std::string_view wellId, bool hasDates, std::string_view model,
                          std::span<const ProductForecast> products, std::string_view missing = {}) const;
 
+  // The basis of the forecasts `products` of the well `wellId` (with dates
+  // when `hasDates`), as Evaluate prices them; nothing, and why in `note`
+  // ("economics: ..."), when they cannot be priced.
+  std::optional<Basis> BasisOf(std::string_view wellId, bool hasDates, std::span<const ProductForecast> products,
+                               std::string& note) const;
+
+  // What `products` are worth on `basis`: forecasts that start where those
+  // of the basis did, each product in the same place, priced as Evaluate
+  // prices them (the same bits of PV and net reserves). An uneconomic cash
+  // flow is worth its PV, with no reserves. Nothing when the cash flow
+  // cannot be computed or is not finite. No cash-flow rows, notes or
+  // summary: a range prices one draw per refit.
+  std::optional<DrawWorth> PriceDraw(const Basis& basis, std::span<const ProductForecast> products) const;
+
   // The cells of a row: its product's econ_eur (NaN: none), and the well's
   // columns when `wellColumns` (the well's first row), empty otherwise.
   void AppendCells(std::vector<cli::Cell>& cells, std::list<std::string>& texts, const WellEconomics& e,
                    double eur, bool wellColumns) const;
 
  private:
+  // The cash flow of `products` on `basis`; the volume of each product from
+  // its forecast's start to the as-of date in history[k] when not null.
+  economics::Result<economics::CashFlow> FlowOf(const Basis& basis, std::span<const ProductForecast> products,
+                                                double* history) const;
+
   const ReportSettings& options_;
   const EconomicsInputs* inputs_;
   cli::RowWriter cashflow_;

@@ -18,7 +18,7 @@ std::vector<std::string> RangeColumns() {
 
 WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p,
                            const ForecastStart& start, const robust::FitResult& fit,
-                           const ReportSettings& options) {
+                           const ReportSettings& options, bool keepForecasts) {
   robust::ResampleOptions resample;
   resample.refits = options.uncertainty.refits;
   resample.minPoints = options.prepare.minPoints;
@@ -37,18 +37,22 @@ WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p
   std::vector<double> eur, remaining;
   eur.reserve(refits.size());
   remaining.reserve(refits.size());
+  if (keepForecasts) ranges.forecasts.reserve(refits.size());
   for (const robust::FitResult& refit : refits) {
     if (refit.status != robust::FitStatus::kOk) {
       ++ranges.failed;
+      if (keepForecasts) ranges.forecasts.emplace_back();
       continue;
     }
     const auto reserves = ReservesOfFit({refit.q0, refit.a, refit.b}, p, start, options.forecast, units);
     if (!reserves) {
       ++ranges.failed;
+      if (keepForecasts) ranges.forecasts.emplace_back();
       continue;
     }
     eur.push_back(reserves.value().eur);
     remaining.push_back(reserves.value().remaining);
+    if (keepForecasts) ranges.forecasts.emplace_back(RefitForecast{reserves.value().curve, reserves.value().span});
   }
   const std::size_t asked = refits.size();
   if (asked < static_cast<std::size_t>(kMinRangeRefits) ||

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ std::vector<std::string> RangeColumns();
 inline constexpr int kMinRangeRefits = 20;
 inline constexpr double kMinRangeSuccess = 0.9;  // of the refits asked for
 
+// One refit's forecast as the row books its own (ReservesOfFit): the same
+// start, limit, horizon and maximum life, only the curve its own.
+struct RefitForecast {
+  forecast::ForecastCurve curve;
+  ForecastSpan span;
+};
+
 struct WellRanges {
   typecurve::Range eur;        // over the refits whose fit and forecast succeeded
   typecurve::Range remaining;
@@ -38,6 +46,11 @@ struct WellRanges {
   // The remaining volume of each refit that succeeded, ascending: what a
   // calibration combines with the field's errors (hindcast_calibration.h).
   std::vector<double> remainingDraws;
+  // With `keepForecasts`: the forecast of each refit in draw order, nothing
+  // for one whose fit or forecast failed, whether or not the volumes have a
+  // range; empty when no refit was drawn. What the economic ranges price,
+  // refit j of one phase with refit j of the others (economic_ranges.h).
+  std::vector<std::optional<RefitForecast>> forecasts;
 };
 
 // The ranges of `fit` (converged) of the prepared well `p` of the well named
@@ -53,6 +66,6 @@ struct WellRanges {
 // uncertainty of b unless the options hold it.
 WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p,
                            const ForecastStart& start, const robust::FitResult& fit,
-                           const ReportSettings& options);
+                           const ReportSettings& options, bool keepForecasts = false);
 
 }  // namespace declfit::report

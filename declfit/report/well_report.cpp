@@ -11,6 +11,7 @@
 #include "declfit/forecast/arps.h"
 #include "declfit/forecast/decline_rates.h"
 #include "declfit/forecast/forecast_table.h"
+#include "declfit/report/economic_ranges.h"
 #include "declfit/report/fitted_reserves.h"
 #include "declfit/report/forecast_file.h"
 #include "declfit/report/forecast_units.h"
@@ -191,6 +192,9 @@ std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns, 
   }
   if (economics != nullptr) {
     for (std::string& c : EconomicsColumns(*economics)) columns.push_back(std::move(c));
+    if (rangeColumns) {
+      for (std::string& c : EconomicRangeColumns(*economics)) columns.push_back(std::move(c));
+    }
   }
   return columns;
 }
@@ -210,7 +214,8 @@ WellReporter::WellReporter(const ReportSettings& options, const wells::OverrideT
                                            options.prepare.segmentFactor.has_value(), calibration != nullptr},
                                           options.economics.Asked() ? &options.economics.discounting : nullptr)),
       forecast_(cli::OutputFormat::kCsv, ForecastFileColumns(phases_)),
-      economist_(options.economics.Asked() ? std::make_unique<WellEconomist>(options, economics) : nullptr) {}
+      economist_(options.economics.Asked() ? std::make_unique<WellEconomist>(options, economics) : nullptr),
+      economicRanges_(economist_ != nullptr && options.uncertainty.refits > 0) {}
 
 std::string WellReporter::CashflowHeader() const {
   return cli::RowWriter(cli::OutputFormat::kCsv, CashflowColumns()).Header();
@@ -317,7 +322,8 @@ WellReport WellReporter::Report(const wells::Well& well) const {
 }
 
 void WellReporter::EmitRow(WellReport& report, std::vector<cli::Cell>& cells, RowOutcome outcome,
-                           PhaseDrafts* drafts, std::optional<ProductForecast> forecast) const {
+                           PhaseDrafts* drafts, std::optional<ProductForecast> forecast,
+                           std::vector<std::optional<RefitForecast>> refits) const {
   if (drafts == nullptr) {
     rows_.AppendRow(report.rows, cells);
     report.outcomes.push_back(std::move(outcome));
@@ -335,6 +341,7 @@ void WellReporter::EmitRow(WellReport& report, std::vector<cli::Cell>& cells, Ro
   d.cells = std::move(cells);
   d.outcome = std::move(outcome);
   d.forecast = std::move(forecast);
+  d.refits = std::move(refits);
 }
 
 void WellReporter::FinishRows(const wells::Well& well, std::vector<PhaseDrafts>& phases, WellReport& report) const {
@@ -348,8 +355,10 @@ void WellReporter::FinishRows(const wells::Well& well, std::vector<PhaseDrafts>&
   for (const PhaseDrafts& p : phases) rowCount = std::max(rowCount, p.size());
   // Row i of every phase: one curve each (the i-th model with --model all).
   std::vector<WellEconomics> economics(rowCount);
+  std::vector<EconomicRanges> ranges(economicRanges_ ? rowCount : 0);
   for (std::size_t i = 0; i < rowCount; ++i) {
     std::vector<ProductForecast> forecasts;
+    std::vector<const std::vector<std::optional<RefitForecast>>*> refits;
     std::string_view missing;
     std::string_view model;
     for (std::size_t k = 0; k < phases.size(); ++k) {
@@ -361,9 +370,14 @@ void WellReporter::FinishRows(const wells::Well& well, std::vector<PhaseDrafts>&
       }
       forecasts.push_back(*d->forecast);
       forecasts.back().product = product[k];
+      refits.push_back(&d->refits);
     }
     economics[i] = economist_->Evaluate(well.id, well.hasDates, model, forecasts, missing);
     report.cashflowRows += economics[i].cashflowRows;
+    if (economicRanges_ && economics[i].summary) {
+      ranges[i] = PricedRanges(*economist_, well.id, well.hasDates, forecasts, refits);
+      if (!ranges[i].note.empty()) AppendNote(economics[i].note, ranges[i].note);
+    }
   }
   // A roll-up sums one curve per well (--group is not with --model all).
   if (!economics.empty() && economics[0].flow) {
@@ -386,6 +400,9 @@ void WellReporter::FinishRows(const wells::Well& well, std::vector<PhaseDrafts>&
         if (d.forecast && place < e.eur.size()) eur = e.eur[place];
       }
       economist_->AppendCells(d.cells, d.texts, e, eur, k == 0);
+      if (economicRanges_) {
+        AppendEconomicRangeCells(d.cells, i < ranges.size() ? ranges[i] : EconomicRanges{}, product[k], k == 0);
+      }
       rows_.AppendRow(report.rows, d.cells);
       report.outcomes.push_back(std::move(d.outcome));
     }
@@ -432,7 +449,7 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
 
     // The ranges of a converged fit whose own forecast exists; their note
     // joins the reason.
-    WellRanges r{{kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, 0, {}, {}};
+    WellRanges r{{kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, 0, {}, {}, {}};
     bool hindcastBasis = false;
     const bool ranged = options_.uncertainty.refits > 0 && ok && std::isfinite(fv.eur);
     if (ranged) {
@@ -448,7 +465,7 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
       }
       const std::string id = well.phase.empty() ? well.id : well.id + "/" + well.phase;
       r = ResampledRanges(id, p, StartOfForecast(well, p, settings.prepare.unit), *fit,
-                          settings.applied.empty() ? options_ : own);
+                          settings.applied.empty() ? options_ : own, economicRanges_ && drafts != nullptr);
       if (!r.note.empty()) AppendNote(reason, r.note);
       if (calibration_ != nullptr && r.note.empty()) {
         hindcastBasis = CalibrateRanges(*calibration_, well, fv, r, reason);
@@ -513,7 +530,7 @@ void WellReporter::ReportPhase(const wells::Well& well, WellReport& report, Phas
     }
     EmitRow(report, cells,
             {p.skipped ? "skipped" : StatusName(fit->status), OutcomeWell(well), std::string(model), reason}, drafts,
-            std::move(priced));
+            std::move(priced), std::move(r.forecasts));
   }
 }
 

@@ -18,6 +18,7 @@
 #include "declfit/report/report_settings.h"
 #include "declfit/report/well_economics.h"
 #include "declfit/report/well_plot.h"
+#include "declfit/report/well_ranges.h"
 #include "declfit/report/well_settings.h"
 #include "declfit/robust/decline_fit.h"
 #include "declfit/wells/prepare.h"
@@ -106,12 +107,16 @@ class WellReporter {
     std::vector<cli::Cell> cells;
     RowOutcome outcome;
     std::optional<ProductForecast> forecast;
+    // The forecasts of the row's refits, when its range was drawn and
+    // economic ranges are asked for (well_ranges.h WellRanges::forecasts).
+    std::vector<std::optional<RefitForecast>> refits;
   };
   using PhaseDrafts = std::vector<RowDraft>;
 
   // A row out: written, or kept in `drafts` when not null.
   void EmitRow(WellReport& report, std::vector<cli::Cell>& cells, RowOutcome outcome, PhaseDrafts* drafts,
-               std::optional<ProductForecast> forecast) const;
+               std::optional<ProductForecast> forecast,
+               std::vector<std::optional<RefitForecast>> refits = {}) const;
   // The rows of the phases' drafts, the economics of each row index added.
   void FinishRows(const wells::Well& well, std::vector<PhaseDrafts>& phases, WellReport& report) const;
 
@@ -145,6 +150,7 @@ class WellReporter {
   cli::RowWriter rows_;
   cli::RowWriter forecast_;
   std::unique_ptr<WellEconomist> economist_;  // null without economics
+  bool economicRanges_;  // economics and --uncertainty: economic_ranges.h
 };
 
 // The columns that options other than the forecast's add, each only when
@@ -163,7 +169,8 @@ struct LaterColumns {
 // The columns of the results, in order: the later columns, then the range
 // columns (well_ranges.h), with --uncertainty only, after every other.
 // With economics (`economics` not null), their columns (well_economics.h)
-// come last.
+// come last, then with the range columns too those of the economic ranges
+// (economic_ranges.h).
 std::vector<std::string> ResultColumns(bool forecastColumns, bool rangeColumns = false,
                                        const LaterColumns& later = {},
                                        const economics::Discounting* economics = nullptr);

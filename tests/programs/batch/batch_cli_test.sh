@@ -100,7 +100,9 @@
 #                   field's summed cash flow has its wells' PVs, the same
 #                   bytes for the wells in reverse order; a price
 #                   deck, the average prices; every fault of an economics
-#                   input is an error naming its file and line
+#                   input is an error naming its file and line; with
+#                   --uncertainty, the economic ranges are the same bytes
+#                   for -j 1 and 2 and across shards, in order
 set -u
 check=$1
 batch=$2
@@ -961,6 +963,25 @@ CASES
       fail "reversed: status $?"
     tail -n +2 "$work/er.csv" | sort | cmp -s - "$work/whole" || fail "the wells in reverse order give other rows"
     tail -n +2 "$work/cfr.csv" | sort | cmp -s - "$work/cfwhole" || fail "the wells in reverse order give other cash flows"
+    # With --uncertainty, the economic ranges: the same bytes for -j 1 and
+    # 2 and across shards, after the economics columns, P90 <= P50 <= P10.
+    ranged=("${econ[@]}" --uncertainty 20)
+    for j in 1 2; do
+      "$batch" -j "$j" "${ranged[@]}" "$work/many.csv" > "$work/u$j.csv" || fail "ranged -j $j: status $?"
+    done
+    cmp "$work/u1.csv" "$work/u2.csv" || fail "ranged: -j 1 and -j 2 differ"
+    head -n 1 "$work/u1.csv" | grep -q ',profitability_index,pv10_p90,pv10_p50,pv10_p10,econ_net_p90,econ_net_p50,econ_net_p10$' ||
+      fail "economic range columns: $(head -n 1 "$work/u1.csv")"
+    for k in 1 2 3; do
+      "$batch" --shard "$k/3" "${ranged[@]}" "$work/many.csv" > "$work/us$k.csv" || fail "ranged shard $k: status $?"
+    done
+    tail -q -n +2 "$work"/us?.csv | sort | cmp -s - <(tail -n +2 "$work/u1.csv" | sort) ||
+      fail "ranged: the shards together are not the whole run"
+    awk -F, 'FNR == 1 { for (i = 1; i <= NF; i++) c[$i] = i; next }
+      function f(name) { return $(c[name]) }
+      f("pv10_p50") != "" { n++; if (!(f("pv10_p90") <= f("pv10_p50") && f("pv10_p50") <= f("pv10_p10"))) { print; bad = 1 } }
+      f("econ_net_p50") != "" && !(f("econ_net_p90") <= f("econ_net_p50") && f("econ_net_p50") <= f("econ_net_p10")) { print; bad = 1 }
+      END { exit bad || n < 20 }' "$work/u1.csv" || fail "economic ranges out of order, or too few"
     ! grep -q '"' "$work/e1.csv" || fail "a quoted field: the checks below split on commas"
     # Roll-ups: the wells of a field summed month by month at one as-of
     # date; its PVs the sums of its wells', the same bytes for the wells in

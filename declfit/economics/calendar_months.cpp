@@ -23,14 +23,20 @@ MonthSequence::MonthSequence(year_month_day asOf)
     : asOf_(asOf),
       asOfDay_(asOf),
       start_(asOf),
+      month_(asOf.year() / asOf.month()),
       daysOfFirstMonth_(static_cast<unsigned>(std::chrono::year_month_day_last{
           asOf.year(), std::chrono::month_day_last{
                            asOf.month()}}.day())) {}
 
 EconomicMonth MonthSequence::Next() {
-  const std::chrono::sys_days end = FirstOfMonthAfter(asOf_, ++count_);
+  // Month by month from the last one: the same dates as FirstOfMonthAfter,
+  // without a conversion of a day count back to a date.
+  const year_month following = month_ + std::chrono::months{1};
+  const std::chrono::sys_days end{following / std::chrono::day{1}};
+  ++count_;
   EconomicMonth month;
-  month.start = year_month_day{start_};
+  month.start = count_ == 1 ? asOf_ : month_ / std::chrono::day{1};
+  month_ = following;
   month.startDay = static_cast<double>((start_ - asOfDay_).count());
   month.endDay = static_cast<double>((end - asOfDay_).count());
   if (count_ == 1) firstLength_ = month.endDay / daysOfFirstMonth_;

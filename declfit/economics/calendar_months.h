@@ -65,6 +65,7 @@ class MonthSequence {
  private:
   std::chrono::year_month_day asOf_;
   std::chrono::sys_days asOfDay_, start_;
+  std::chrono::year_month month_;  // the month of start_
   double daysOfFirstMonth_;
   double firstLength_ = 1.0;
   std::size_t count_ = 0;

@@ -117,9 +117,14 @@ const char* ReasonMessage(NoEconomicLife reason) {
 
 std::chrono::year_month_day CashFlow::LimitDate() const { return EndOfMonths(asOf, LimitMonth()); }
 
-Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVolumes& gross,
-                                 const EconomicTerms& terms, const LimitSettings& limit,
-                                 CashFlow storage) {
+namespace {
+
+// ComputeCashFlow with the i-th month (0-based) from `period(i)`, called
+// once for each i in order.
+template <typename Period>
+Result<CashFlow> Compute(std::chrono::year_month_day asOf, Period&& period, const WellVolumes& gross,
+                         const EconomicTerms& terms, const LimitSettings& limit, CashFlow storage,
+                         std::optional<std::size_t> monthsGiven) {
   if (!IsValidAsOfDate(asOf)) return EconomicsError::kInvalidAsOfDate;
   if (limit.maxLifeYears < 1 || limit.maxLifeYears > kLargestLifeCap) {
     return EconomicsError::kInvalidLifeCap;
@@ -128,6 +133,7 @@ Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVol
   std::size_t given = 0;
   if (auto error = CheckVolumes(gross, given)) return *error;
   const std::size_t count = std::min(given, MaxLifeMonths(limit));
+  if (monthsGiven && *monthsGiven < count) return EconomicsError::kVolumeLengthsDiffer;
   const std::chrono::sys_days asOfDay{asOf};
   for (const DatedAmount& capital : terms.capital) {
     if (std::chrono::sys_days{capital.date} < asOfDay) return EconomicsError::kCapitalBeforeAsOf;
@@ -141,14 +147,13 @@ Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVol
   flow.uneconomic.reset();
   flow.months.clear();
   flow.months.reserve(count);
-  MonthSequence periods(asOf);
   PriceSequence oilPrices(terms.oil.price), gasPrices(terms.gas.price);
   CostSeries fixed(terms.fixedPerMonth), perOil(terms.perOilUnit), perGas(terms.perGasUnit),
       perWater(terms.perWaterUnit);
   for (std::size_t i = 0; i < count; ++i) {
     CashFlowMonth& row = flow.months.emplace_back();
     row.month = i + 1;
-    row.period = periods.Next();
+    row.period = period(i);
     const std::optional<double> oilPrice = oilPrices.Next(row.period);
     const std::optional<double> gasPrice = gasPrices.Next(row.period);
     if (!oilPrice || !gasPrice) return EconomicsError::kMissingPriceMonth;
@@ -214,6 +219,23 @@ Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVol
     }
   }
   return flow;
+}
+
+}  // namespace
+
+Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVolumes& gross,
+                                 const EconomicTerms& terms, const LimitSettings& limit, CashFlow storage) {
+  if (!IsValidAsOfDate(asOf)) return EconomicsError::kInvalidAsOfDate;
+  MonthSequence periods(asOf);
+  return Compute(
+      asOf, [&](std::size_t) { return periods.Next(); }, gross, terms, limit, std::move(storage), std::nullopt);
+}
+
+Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, std::span<const EconomicMonth> months,
+                                 const WellVolumes& gross, const EconomicTerms& terms, const LimitSettings& limit,
+                                 CashFlow storage) {
+  return Compute(
+      asOf, [&](std::size_t i) { return months[i]; }, gross, terms, limit, std::move(storage), months.size());
 }
 
 }  // namespace declfit::economics

@@ -174,4 +174,11 @@ Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, const WellVol
                                  const EconomicTerms& terms, const LimitSettings& limit = {},
                                  CashFlow storage = {});
 
+// The same, for a caller that has made the months of the as-of date's
+// sequence already (MonthSequence from `asOf`, to price its volumes):
+// `months` holds at least the months of `gross` that the life cap keeps.
+Result<CashFlow> ComputeCashFlow(std::chrono::year_month_day asOf, std::span<const EconomicMonth> months,
+                                 const WellVolumes& gross, const EconomicTerms& terms, const LimitSettings& limit,
+                                 CashFlow storage = {});
+
 }  // namespace declfit::economics

@@ -18,16 +18,20 @@ namespace declfit::economics {
 
 class MonthlyGrowth {
  public:
+  // No growth (c = 0, the common case of costs and prices held flat) is 1
+  // exactly, as exp(0) is, without an exponential.
   explicit MonthlyGrowth(double c) : c_(c) {
-    for (std::size_t j = 0; j < kMonths; ++j) withinYear_[j] = std::exp(static_cast<double>(j) * c);
+    for (std::size_t j = 0; j < kMonths; ++j) withinYear_[j] = c == 0.0 ? 1.0 : std::exp(static_cast<double>(j) * c);
   }
 
   // exp(k c), the next value, k counting from 0 at construction.
   double Next() {
     if (j_ == kMonths) {
       j_ = 0;
-      years_ += 1.0;
-      year_ = std::exp((12.0 * years_) * c_);
+      if (c_ != 0.0) {
+        years_ += 1.0;
+        year_ = std::exp((12.0 * years_) * c_);
+      }
     }
     return year_ * withinYear_[j_++];
   }

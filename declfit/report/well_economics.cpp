@@ -201,7 +201,7 @@ economics::Result<economics::CashFlow> WellEconomist::FlowOf(const Basis& b,
         months, [&](double d1, double d2) { return SpanVolume(f, at(d1), at(d2)); },
         f.product == "oil" ? gross.oil : f.product == "gas" ? gross.gas : gross.water);
   }
-  return economics::ComputeCashFlow(b.asOfDate, gross, b.terms, s.limit, std::move(buffers.storage));
+  return economics::ComputeCashFlow(b.asOfDate, months, gross, b.terms, s.limit, std::move(buffers.storage));
 }
 
 std::optional<DrawWorth> WellEconomist::PriceDraw(const Basis& basis,

@@ -48,14 +48,19 @@ Sale SellProduct(const ProductTerms& product, double net, double price) {
 class CostSeries {
  public:
   explicit CostSeries(const OperatingCost& cost)
-      : cost_(cost), growth_(MonthlyEscalationLog(cost.escalation.percentPerYear)) {}
+      : cost_(cost),
+        growth_(MonthlyEscalationLog(cost.escalation.percentPerYear)),
+        flat_(cost.escalation.percentPerYear == 0.0) {}
+  // Without escalation every month's cost is the amount (amount x 1, as
+  // the growth gives it, never capped).
   double Next() {
-    return CapEscalation(cost_.amount, cost_.amount * growth_.Next(), cost_.escalation);
+    return flat_ ? cost_.amount : CapEscalation(cost_.amount, cost_.amount * growth_.Next(), cost_.escalation);
   }
 
  private:
   const OperatingCost& cost_;
   MonthlyGrowth growth_;
+  bool flat_;
 };
 
 // The limit month of `rule` on the n months' NOI, noiAt(i) for month i + 1.

@@ -58,9 +58,12 @@ std::optional<EconomicsError> CheckPrice(const ProductPrice& price) {
 }
 
 PriceSequence::PriceSequence(const ProductPrice& price)
-    : price_(price), growth_(MonthlyEscalationLog(price.escalation.percentPerYear)) {}
+    : price_(price), growth_(MonthlyEscalationLog(price.escalation.percentPerYear)) {
+  if (price.deck.empty() && price.escalation.percentPerYear == 0.0) constant_ = Next(EconomicMonth{});
+}
 
 std::optional<double> PriceSequence::Next(const EconomicMonth& month) {
+  if (constant_) return constant_;
   const std::vector<DatedPrice>& deck = price_.deck;
   double base = price_.flat;
   if (!deck.empty()) {

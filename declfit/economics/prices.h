@@ -120,6 +120,8 @@ class PriceSequence {
   const ProductPrice& price_;
   MonthlyGrowth growth_;  // the escalation, from the carried price's first month
   std::size_t entry_ = 0;
+  // A flat price without escalation: every month's, computed once.
+  std::optional<double> constant_;
 };
 
 // The unweighted mean of twelve first-of-month prices, (p1 + ... + p12) / 12

@@ -84,6 +84,7 @@ declfit/programs/typecurve/typecurve_run.h
 declfit/regression/ldlt.h
 declfit/regression/nonlinear_regression.h
 declfit/regression/normal_equations.h
+declfit/report/economic_ranges.h
 declfit/report/economics_inputs.h
 declfit/report/economics_options.h
 declfit/report/economics_rollup.h

@@ -65,8 +65,7 @@ EconomicRanges PricedRanges(const WellEconomist& economist, std::string_view wel
     netOil.push_back(worth->netOil);
     netGas.push_back(worth->netGas);
   }
-  if (asked < static_cast<std::size_t>(kMinRangeRefits) ||
-      static_cast<double>(pv.size()) < kMinRangeSuccess * static_cast<double>(asked)) {
+  if (!EnoughForRange(pv.size(), asked)) {
     r.note = "no economic range: " + std::to_string(pv.size()) + " of " + std::to_string(asked) +
              " draws priced (a range needs " + std::to_string(kMinRangeRefits) + " draws or more and " +
              std::to_string(static_cast<int>(kMinRangeSuccess * 100.0)) +

@@ -55,8 +55,7 @@ WellRanges ResampledRanges(std::string_view wellId, const wells::PreparedWell& p
     if (keepForecasts) ranges.forecasts.emplace_back(RefitForecast{reserves.value().curve, reserves.value().span});
   }
   const std::size_t asked = refits.size();
-  if (asked < static_cast<std::size_t>(kMinRangeRefits) ||
-      static_cast<double>(eur.size()) < kMinRangeSuccess * static_cast<double>(asked)) {
+  if (!EnoughForRange(eur.size(), asked)) {
     ranges.eur = ranges.remaining = {kNaN, kNaN, kNaN};
     ranges.note = "no range: " + std::to_string(eur.size()) + " of " + std::to_string(asked) +
                   " refits succeeded (a range needs " + std::to_string(kMinRangeRefits) +

@@ -3,6 +3,7 @@
 // row is (fitted_reserves.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,12 @@ std::vector<std::string> RangeColumns();
 // succeed where most failed, would claim a spread they do not hold.
 inline constexpr int kMinRangeRefits = 20;
 inline constexpr double kMinRangeSuccess = 0.9;  // of the refits asked for
+
+// Whether `succeeded` of `asked` refits (or draws) make a range.
+inline bool EnoughForRange(std::size_t succeeded, std::size_t asked) {
+  return asked >= static_cast<std::size_t>(kMinRangeRefits) &&
+         static_cast<double>(succeeded) >= kMinRangeSuccess * static_cast<double>(asked);
+}
 
 // One refit's forecast as the row books its own (ReservesOfFit): the same
 // start, limit, horizon and maximum life, only the curve its own.

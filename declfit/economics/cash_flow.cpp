@@ -34,13 +34,25 @@ struct Sale {
   double severance;
 };
 
-Sale SellProduct(const ProductTerms& product, double net, double price) {
+// A product's terms as each month's sale uses them: its severance rate as a
+// fraction, divided once rather than month by month (the same double).
+struct SaleTerms {
+  explicit SaleTerms(const ProductTerms& p)
+      : shrink(p.shrink),
+        heatValue(p.price.unit == PriceUnit::kPerMMBtu ? std::optional<double>(p.heatValue) : std::nullopt),
+        severanceFraction(p.severancePercent / 100.0),
+        severancePerUnit(p.severancePerUnit) {}
+  double shrink;
+  std::optional<double> heatValue;  // a price per MMBtu
+  double severanceFraction;
+  double severancePerUnit;
+};
+
+Sale SellProduct(const SaleTerms& product, double net, double price) {
   const double shrunk = net * product.shrink;
-  const double sold =
-      product.price.unit == PriceUnit::kPerMMBtu ? shrunk * product.heatValue : shrunk;
+  const double sold = product.heatValue ? shrunk * *product.heatValue : shrunk;
   const double revenue = sold * price;
-  const double severance = std::max(revenue, 0.0) * (product.severancePercent / 100.0) +
-                           shrunk * product.severancePerUnit;
+  const double severance = std::max(revenue, 0.0) * product.severanceFraction + shrunk * product.severancePerUnit;
   return {revenue, severance};
 }
 
@@ -153,6 +165,8 @@ Result<CashFlow> Compute(std::chrono::year_month_day asOf, Period&& period, cons
   flow.months.clear();
   flow.months.reserve(count);
   PriceSequence oilPrices(terms.oil.price), gasPrices(terms.gas.price);
+  const SaleTerms oilSale(terms.oil), gasSale(terms.gas);
+  const double adValoremFraction = terms.adValoremPercent / 100.0;
   CostSeries fixed(terms.fixedPerMonth), perOil(terms.perOilUnit), perGas(terms.perGasUnit),
       perWater(terms.perWaterUnit);
   for (std::size_t i = 0; i < count; ++i) {
@@ -169,8 +183,8 @@ Result<CashFlow> Compute(std::chrono::year_month_day asOf, Period&& period, cons
     row.netGas = row.grossGas * nri;
     row.oilPrice = *oilPrice;
     row.gasPrice = *gasPrice;
-    const Sale oil = SellProduct(terms.oil, row.netOil, row.oilPrice);
-    const Sale gas = SellProduct(terms.gas, row.netGas, row.gasPrice);
+    const Sale oil = SellProduct(oilSale, row.netOil, row.oilPrice);
+    const Sale gas = SellProduct(gasSale, row.netGas, row.gasPrice);
     row.oilRevenue = oil.revenue;
     row.gasRevenue = gas.revenue;
     row.oilSeverance = oil.severance;
@@ -180,7 +194,7 @@ Result<CashFlow> Compute(std::chrono::year_month_day asOf, Period&& period, cons
     const double base = terms.adValoremBase == AdValoremBase::kRevenueAfterSeverance
                             ? revenue - severance
                             : revenue;
-    row.adValorem = std::max(base, 0.0) * (terms.adValoremPercent / 100.0);
+    row.adValorem = std::max(base, 0.0) * adValoremFraction;
     const double fixedCost = fixed.Next(), oilCost = perOil.Next(), gasCost = perGas.Next(),
                  waterCost = perWater.Next();
     row.opex = ((fixedCost * wi) * row.period.length + (row.grossOil * wi) * oilCost) +
